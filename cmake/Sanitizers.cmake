@@ -1,0 +1,19 @@
+# -DBRAKVEL_SANITIZE=thread|address|realtime instruments everything in the tree,
+# JUCE's modules included (TSan needs every synchronisation point instrumented).
+set(BRAKVEL_SANITIZE "" CACHE STRING "thread, address (with undefined) or realtime")
+
+if(BRAKVEL_SANITIZE STREQUAL "thread")
+    set(_flags -fsanitize=thread -g -O1)
+elseif(BRAKVEL_SANITIZE STREQUAL "address")
+    set(_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1)
+elseif(BRAKVEL_SANITIZE STREQUAL "realtime")
+    set(_flags -fsanitize=realtime -g -O1)
+elseif(NOT BRAKVEL_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "BRAKVEL_SANITIZE must be thread, address or realtime")
+endif()
+
+if(DEFINED _flags)
+    add_compile_options(${_flags})
+    add_link_options(${_flags})
+    add_compile_definitions(BRAKVEL_SANITIZED=1)
+endif()

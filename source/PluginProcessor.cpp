@@ -1,0 +1,368 @@
+#include "PluginProcessor.h"
+
+#include "dsp/Drive.h"
+#include "dsp/Mix.h"
+#include "gui/PluginEditor.h"
+
+namespace
+{
+// Pre-delay plus the deepest flutter, on top of the response itself.
+constexpr double maximumPreDelaySeconds = 0.22;
+// Before preparation: the longest response, at the lowest common rate.
+constexpr double longestResponseSeconds = 421596.0 / 44100.0;
+constexpr int preparedScratchLength = 2048;
+} // namespace
+
+BrakvelAudioProcessor::BrakvelAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMS", brakvel::createParameterLayout (spaceNames))
+{
+    apvts.addParameterListener (brakvel::ID::space, this);
+    // Background builds advance whether or not an editor is open.
+    poller.startTimer (200);
+}
+
+BrakvelAudioProcessor::~BrakvelAudioProcessor()
+{
+    poller.stopTimer();
+    apvts.removeParameterListener (brakvel::ID::space, this);
+    stopLoaderThread();
+    engineSlots.clearAll();
+    retiredEngines.drain();
+}
+
+//==============================================================================
+bool BrakvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOutput = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
+                                                          : layouts.outputBuses.getReference (0);
+    if (mainOutput != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto mainInput = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
+                                                        : layouts.inputBuses.getReference (0);
+    if (mainInput != juce::AudioChannelSet::mono() && mainInput != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layouts.inputBuses.size() >= 2)
+    {
+        const auto second = layouts.inputBuses.getReference (1);
+        if (! second.isDisabled() && second != juce::AudioChannelSet::mono() && second != juce::AudioChannelSet::stereo())
+            return false;
+    }
+
+    return true;
+}
+
+double BrakvelAudioProcessor::getTailLengthSeconds() const
+{
+    const auto responseLength = engineSlots.getActiveResponseLength();
+    const auto rate = getSampleRate();
+
+    if (responseLength <= 0 || rate <= 0.0)
+        return longestResponseSeconds + maximumPreDelaySeconds;
+
+    return (double) responseLength / rate + maximumPreDelaySeconds;
+}
+
+juce::AudioProcessorEditor* BrakvelAudioProcessor::createEditor()
+{
+    return new BrakvelAudioProcessorEditor (*this, apvts);
+}
+
+//==============================================================================
+void BrakvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+void BrakvelAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID != brakvel::ID::space)
+        return;
+
+    const int index = (int) newValue;
+
+    if (! brakvel::isValidSpaceIndex (index))
+        return;
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (isPrepared.load() && messageManager != nullptr && messageManager->isThisTheMessageThread())
+    {
+        if (auto engine = loadIRSync (index))
+            swapInNewConv (std::move (engine), true);
+        return;
+    }
+
+    // audio thread or before preparation: store the index and nothing else
+    pendingIR.store (index);
+}
+
+std::unique_ptr<brakvel::SpaceEngine> BrakvelAudioProcessor::loadIRSync (int spaceIndex)
+{
+    if (! brakvel::isValidSpaceIndex (spaceIndex))
+        return {};
+
+    const auto spec = engineSlots.currentSpec();
+
+    if (spec.sampleRate <= 0.0 || spec.maximumBlockSize == 0)
+        return {};
+
+    const auto serial = ++buildCounter;
+    return engineFactory.build (spaceIndex, lengthFraction.load(), spec, serial);
+}
+
+void BrakvelAudioProcessor::swapInNewConv (std::unique_ptr<brakvel::SpaceEngine> engine, bool immediate)
+{
+    // whatever the slots let go of dies here, outside the lock
+    auto displaced = engineSlots.swapInNewConv (std::move (engine), immediate, getSampleRate());
+    juce::ignoreUnused (displaced);
+}
+
+void BrakvelAudioProcessor::retire (std::unique_ptr<brakvel::SpaceEngine> engine) noexcept
+{
+    if (engine == nullptr)
+        return;
+
+    if (! retiredEngines.tryPush (engine))
+        engine.reset(); // the message thread has not come round for 64 retirements: nothing else left
+}
+
+void BrakvelAudioProcessor::requestIR (int spaceIndex)
+{
+    stopLoaderThread();
+    irLoading = true;
+
+    try
+    {
+        loaderThread = std::thread ([weakThis = juce::WeakReference<BrakvelAudioProcessor> (this), spaceIndex]
+                                    {
+                                        auto* self = weakThis.get();
+
+                                        if (self == nullptr)
+                                            return;
+
+                                        if (self->stopLoader.load())
+                                        {
+                                            self->irLoading = false;
+                                            return;
+                                        }
+
+                                        try
+                                        {
+                                            if (auto engine = self->loadIRSync (spaceIndex))
+                                            {
+                                                auto displaced = self->engineSlots.park (std::move (engine));
+                                                juce::ignoreUnused (displaced); // destroyed here, on the loader thread
+                                            }
+                                        }
+                                        catch (const std::exception&)
+                                        {
+                                            // out of memory: the engine in use stays in use
+                                        }
+
+                                        self->irLoading = false;
+                                    });
+    }
+    catch (const std::system_error&)
+    {
+        // no thread to be had now: keep the request for the next poll
+        irLoading = false;
+        int expected = -1;
+        pendingIR.compare_exchange_strong (expected, spaceIndex);
+    }
+}
+
+void BrakvelAudioProcessor::stopLoaderThread()
+{
+    stopLoader = true;
+
+    if (loaderThread.joinable())
+        loaderThread.join();
+
+    stopLoader = false;
+}
+
+void BrakvelAudioProcessor::pollLoader()
+{
+    retiredEngines.drain();
+
+    // a request waits for preparation: only then is there a spec to build with
+    if (! isPrepared.load() || pendingIR.load() < 0 || irLoading.load())
+        return;
+
+    const int index = pendingIR.exchange (-1);
+
+    if (! brakvel::isValidSpaceIndex (index))
+        return;
+
+    requestIR (index);
+}
+
+void BrakvelAudioProcessor::buildParkedRequestNow()
+{
+    const int index = pendingIR.exchange (-1);
+
+    if (! brakvel::isValidSpaceIndex (index))
+        return;
+
+    // Offline there is no deadline: build here, so the change lands on this block.
+    if (auto engine = loadIRSync (index))
+        retire (engineSlots.swapInNewConv (std::move (engine), false, getSampleRate()));
+}
+
+//==============================================================================
+void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    const int maximumBlock = juce::jmax (1, samplesPerBlock);
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlock, (juce::uint32) getTotalNumOutputChannels() };
+
+    // a build still running was made for the old spec
+    stopLoaderThread();
+    engineSlots.setSpec (spec);
+    engineSlots.clearSlots();
+
+    const int index = (int) apvts.getRawParameterValue (brakvel::ID::space)->load();
+    engineSlots.installAtRest (loadIRSync (index));
+    currentSpace = index;
+
+    // ramps of twice the block size
+    inputGain.reset (sampleRate, 2.0 * maximumBlock / sampleRate);
+    outputGain.reset (sampleRate, 2.0 * maximumBlock / sampleRate);
+    inputRampLength = (int) std::floor (2.0 * maximumBlock / sampleRate * sampleRate);
+
+    preDelay.prepare (spec);
+    noise.reseed (juce::Random::getSystemRandom().nextInt64());
+    lofiPath.prepare (sampleRate);
+
+    isPrepared = true;
+    stagesPrepared = true;
+
+    const int parked = pendingIR.load();
+
+    if (brakvel::isValidSpaceIndex (parked) && parked != currentSpace)
+    {
+        currentSpace = parked;
+        engineSlots.installAtRest (loadIRSync (parked));
+        pendingIR = -1;
+    }
+
+    resizeScratch ((int) spec.numChannels, juce::jmax (preparedScratchLength, maximumBlock));
+}
+
+void BrakvelAudioProcessor::releaseResources()
+{
+    stopLoaderThread();
+    engineSlots.clearAll();
+    retiredEngines.drain();
+    isPrepared = false;
+}
+
+void BrakvelAudioProcessor::resizeScratch (int numChannels, int numSamples)
+{
+    for (auto* buffer : { &dryBuffer, &lofiBuffer, &wetBuffer, &retiredWetBuffer })
+        if (buffer->getNumChannels() != numChannels || buffer->getNumSamples() != numSamples)
+            buffer->setSize (numChannels, numSamples, false, false, true);
+}
+
+//==============================================================================
+void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ignoreUnused (midi);
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    if (numSamples == 0 || numChannels == 0 || ! stagesPrepared.load())
+        return;
+
+    resizeScratch (numChannels, numSamples);
+    engineSlots.guardBlockSize (numSamples);
+
+    if (getTotalNumInputChannels() == 1 && numChannels >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    brakvel::zeroNonFinite (buffer, numSamples);
+
+    const auto values = parameters.read();
+    inputGain.setTargetValue (juce::Decibels::decibelsToGain (values.input));
+    outputGain.setTargetValue (juce::Decibels::decibelsToGain (values.output));
+
+    // a new length rebuilds the current space
+    const float fraction = values.length * 0.01f;
+    lengthFraction = fraction;
+    if (std::abs ((double) fraction - lastLengthFraction) > 0.001)
+        pendingIR = (int) values.space;
+    lastLengthFraction = fraction;
+
+    if (isNonRealtime())
+        buildParkedRequestNow();
+
+    // the dry path gets the new input gain at once; the reverb path gets it again,
+    // ramped, as it enters the pre-delay
+    buffer.applyGain (0, numSamples, inputGain.getTargetValue());
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        dryBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+
+    preDelay.process (buffer, numSamples, getSampleRate(), values.predelay, values.flutter * 0.01f, inputGain);
+    brakvel::applyDrive (buffer, numSamples, values.preamp);
+    lofiPath.process (buffer, lofiBuffer, numSamples, values.lofi * 0.01f);
+
+    if (auto parked = engineSlots.takeParked())
+        retire (engineSlots.swapInNewConv (std::move (parked), false, getSampleRate()));
+
+    for (auto* wet : { &wetBuffer, &retiredWetBuffer })
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::clear (wet->getWritePointer (channel), numSamples);
+
+    engineSlots.process (buffer, wetBuffer, retiredWetBuffer, numSamples, retiredEngines);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        buffer.copyFrom (channel, 0, wetBuffer, channel, 0, numSamples);
+
+    brakvel::applyWidth (buffer, numSamples, values.width * 0.01f);
+    brakvel::mixDryWet (buffer, dryBuffer, numSamples, values.reverb * 0.01f);
+    noise.process (buffer, numSamples, values.noise * 0.01f);
+
+    if (outputGain.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float gain = outputGain.getNextValue();
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                buffer.getWritePointer (channel)[i] *= gain;
+        }
+    }
+    else
+    {
+        buffer.applyGain (0, numSamples, outputGain.getTargetValue());
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BrakvelAudioProcessor();
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Parameters.h"
+#include "dsp/LofiPath.h"
+#include "dsp/Noise.h"
+#include "dsp/PreDelay.h"
+#include "spaces/EngineSlots.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <thread>
+
+class BrakvelAudioProcessor : public juce::AudioProcessor,
+                              public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    BrakvelAudioProcessor();
+    ~BrakvelAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return JucePlugin_Name; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int index) override { return index == 0 ? "Default" : juce::String(); }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    // The names of the thirty spaces, in catalogue order.
+    static const juce::StringArray spaceNames;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    //==============================================================================
+    // Engine building, public for the tools and tests that drive it.
+
+    // A ready engine for a space at the current length and spec; empty for an
+    // index outside the catalogue, unreadable data or before the first preparation.
+    std::unique_ptr<brakvel::SpaceEngine> loadIRSync (int spaceIndex);
+
+    // Installs an engine: at once, or with the 20 ms crossfade. Off the audio
+    // thread only when immediate (the audio thread goes through the pick-up).
+    void swapInNewConv (std::unique_ptr<brakvel::SpaceEngine> engine, bool immediate);
+
+    // Starts the loader thread for a space (message thread).
+    void requestIR (int spaceIndex);
+
+    // One turn of the loader's poller (message thread): destroys retired
+    // engines and starts a parked request. Runs every 200 ms on its own.
+    void pollLoader();
+
+    int getPendingIR() const noexcept { return pendingIR.load(); }
+    bool isLoading() const noexcept { return irLoading.load(); }
+    bool isPreparedForPlayback() const noexcept { return isPrepared.load(); }
+    int getCurrentSpace() const noexcept { return currentSpace; }
+    const brakvel::EngineSlots& getEngineSlots() const noexcept { return engineSlots; }
+    const brakvel::LofiPath& getLofiPath() const noexcept { return lofiPath; }
+    const brakvel::PreDelay& getPreDelay() const noexcept { return preDelay; }
+    int getRetiredEnginesWaiting() const noexcept { return retiredEngines.getNumWaiting(); }
+    int getInputRampLength() const noexcept { return inputRampLength; }
+
+    // Gives all four scratch buffers this shape (allocates only when growing).
+    void resizeScratch (int numChannels, int numSamples);
+
+private:
+    class IRPoller : public juce::Timer
+    {
+    public:
+        explicit IRPoller (BrakvelAudioProcessor& p) : processor (p) {}
+        ~IRPoller() override { stopTimer(); }
+        void timerCallback() override { processor.pollLoader(); }
+
+    private:
+        BrakvelAudioProcessor& processor;
+    };
+
+    // Hands an engine that the audio thread lets go of to the message thread.
+    void retire (std::unique_ptr<brakvel::SpaceEngine> engine) noexcept;
+    // Offline bounces: builds a parked request before the block is processed.
+    void buildParkedRequestNow();
+    void stopLoaderThread();
+
+    brakvel::ParameterReader parameters { apvts };
+
+    std::atomic<int> pendingIR { -1 };
+    std::atomic<bool> irLoading { false };
+    std::atomic<juce::uint64> buildCounter { 0 };
+
+    brakvel::LofiPath lofiPath;
+    brakvel::PreDelay preDelay;
+    brakvel::NoiseSource noise;
+    int currentSpace = -1;
+    juce::SmoothedValue<float> inputGain { 1.0f }, outputGain { 1.0f };
+    int inputRampLength = 0;
+
+    std::atomic<float> lengthFraction { 1.0f };
+    double lastLengthFraction = 1.0;
+
+    // Declared before the engines: every engine uses the factory's queue.
+    brakvel::EngineFactory engineFactory;
+    brakvel::RetiredEngines retiredEngines;
+    brakvel::EngineSlots engineSlots;
+
+    std::atomic<bool> isPrepared { false };
+    std::atomic<bool> stagesPrepared { false }; // the stages have been prepared at least once
+
+    std::thread loaderThread;
+    std::atomic<bool> stopLoader { false };
+
+    juce::AudioBuffer<float> dryBuffer, lofiBuffer, wetBuffer, retiredWetBuffer;
+
+    IRPoller poller { *this };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (BrakvelAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakvelAudioProcessor)
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+namespace brakvel
+{
+// Sample-and-hold at an eighth of the rate, 1/128 quantiser and an 8 kHz
+// low-pass, blended with the clean signal.
+class LofiPath
+{
+public:
+    // Steps of 1/128, halves away from zero, no clipping.
+    static float bitCrusher (float x) noexcept { return std::round (128.0f * x) / 128.0f; }
+
+    // The low-pass frequency at a rate: 8 kHz, kept just below Nyquist at low rates.
+    static double filterFrequency (double sampleRate) noexcept;
+
+    void prepare (double sampleRate);
+
+    // Degrades a copy in lofiBuffer and blends: buffer = buffer (1 - amount) + copy amount.
+    // Runs whatever the amount, so its state always follows the signal.
+    void process (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& lofiBuffer, int numSamples, float amount) noexcept;
+
+    const juce::IIRCoefficients& getCoefficients() const noexcept { return coefficients; }
+
+private:
+    std::array<juce::IIRFilter, 2> lofiFilters;
+    juce::IIRCoefficients coefficients;
+    float holdValue[2] = { 0.0f, 0.0f };
+    int holdCounter[2] = { 0, 0 };
+};
+} // namespace brakvel

@@ -1,0 +1,32 @@
+#include "RetiredEngines.h"
+
+namespace brakvel
+{
+RetiredEngines::~RetiredEngines()
+{
+    drain();
+}
+
+bool RetiredEngines::tryPush (std::unique_ptr<SpaceEngine>& engine) noexcept
+{
+    if (engine == nullptr)
+        return true;
+
+    if (fifo.getFreeSpace() < 1)
+        return false;
+
+    const auto scope = fifo.write (1);
+    engines[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = engine.release();
+    return true;
+}
+
+void RetiredEngines::drain()
+{
+    const auto scope = fifo.read (fifo.getNumReady());
+    scope.forEach ([this] (int index)
+                   {
+                       std::unique_ptr<SpaceEngine> (engines[(size_t) index]).reset();
+                       engines[(size_t) index] = nullptr;
+                   });
+}
+} // namespace brakvel
