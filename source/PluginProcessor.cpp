@@ -3,6 +3,7 @@
 #include "dsp/Drive.h"
 #include "dsp/Mix.h"
 #include "gui/PluginEditor.h"
+#include "spaces/SpaceCatalogue.h"
 
 namespace
 {
