@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test through CTest:
+# the Release suite (unit, DSP, engines, editor, host-level on the built bundle),
+# then the thread-sanitizer and address/UB-sanitizer runs.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+"$root/scripts/setup.sh"
+
+echo "== Release build and tests"
+cmake -S "$root" -B "$root/build" "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build" -j "$jobs"
+"$root/scripts/with-display.sh" ctest --test-dir "$root/build" --output-on-failure -j 1 --timeout 900
+
+"$root/scripts/sanitizers.sh"

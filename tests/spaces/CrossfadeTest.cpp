@@ -1,0 +1,181 @@
+#include "EngineTestUtils.h"
+
+using namespace brakvel;
+using namespace brakvel::test;
+
+namespace
+{
+struct Rig
+{
+    explicit Rig (double rate, int block) : spec (makeSpec (rate, block))
+    {
+        slots.setSpec (spec);
+        input.setSize (2, block);
+        wet.setSize (2, block);
+        retiredWet.setSize (2, block);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (input.getWritePointer (channel), 1.0f, block);
+    }
+
+    // One block of constant input; returns the new engine's weight per sample,
+    // with the old engine answering +c and the new one -c.
+    std::vector<float> processBlock (float c)
+    {
+        for (auto* buffer : { &wet, &retiredWet })
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::clear (buffer->getWritePointer (channel), buffer->getNumSamples());
+
+        slots.process (input, wet, retiredWet, input.getNumSamples(), retired);
+
+        std::vector<float> weights;
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            weights.push_back ((1.0f - wet.getSample (0, i) / c) * 0.5f);
+        return weights;
+    }
+
+    float engineGain()
+    {
+        auto probe = makeDiracEngine (factory, spec, 1.0f, 0);
+        juce::AudioBuffer<float> out (2, input.getNumSamples());
+        juce::dsp::AudioBlock<const float> in (input);
+        juce::dsp::AudioBlock<float> outBlock (out);
+        probe->process (in, outBlock);
+        return out.getSample (0, 0);
+    }
+
+    juce::dsp::ProcessSpec spec;
+    EngineFactory factory;
+    RetiredEngines retired;
+    EngineSlots slots;
+    juce::AudioBuffer<float> input, wet, retiredWet;
+};
+} // namespace
+
+TEST (Crossfade, RampLengthIsTwentyMilliseconds)
+{
+    for (const auto& [rate, steps] : { std::pair { 44100.0, 882 }, { 48000.0, 960 }, { 96000.0, 1920 } })
+    {
+        Rig rig (rate, 512);
+        rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, 1.0f, 1));
+        auto displaced = rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, -1.0f, 2), false, rate);
+        EXPECT_EQ (displaced, nullptr);
+        const auto state = rig.slots.snapshot();
+        EXPECT_EQ (state.xfadeSteps, steps) << rate;
+        EXPECT_EQ (state.xfadeCountdown, steps);
+        EXPECT_FLOAT_EQ (state.xfadeGain, 0.0f);
+        EXPECT_FLOAT_EQ (state.xfadeStep, 1.0f / (float) steps);
+    }
+}
+
+TEST (Crossfade, WalkThroughAt44100With512SampleBlocks)
+{
+    Rig rig (44100.0, 512);
+    const float c = rig.engineGain();
+    ASSERT_GT (std::abs (c), 0.0f);
+
+    rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, 1.0f, 1));
+    rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, -1.0f, 2), false, 44100.0);
+
+    const auto first = rig.processBlock (c);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_NEAR (first[(size_t) i], (float) (i + 1) / 882.0f, 2e-4f) << i;
+
+    const auto second = rig.processBlock (c);
+    for (int i = 0; i < 369; ++i)
+        ASSERT_NEAR (second[(size_t) i], (float) (513 + i) / 882.0f, 2e-4f) << i;
+    for (int i = 369; i < 512; ++i) // 1 from the 370th sample on
+        ASSERT_EQ (second[(size_t) i], 1.0f) << i;
+    EXPECT_TRUE (rig.slots.snapshot().hasRetired);
+    EXPECT_EQ (rig.retired.getNumWaiting(), 0);
+
+    // the third block runs the new engine alone and lets the retired one go,
+    // to be destroyed off the audio thread
+    const auto third = rig.processBlock (c);
+    for (float w : third)
+        ASSERT_EQ (w, 1.0f);
+    EXPECT_FALSE (rig.slots.snapshot().hasRetired);
+    EXPECT_EQ (rig.retired.getNumWaiting(), 1);
+    rig.retired.drain();
+    EXPECT_EQ (rig.retired.getNumWaiting(), 0);
+}
+
+TEST (Crossfade, ImmediateSwapSwitchesAtOnce)
+{
+    Rig rig (48000.0, 256);
+    const float c = rig.engineGain();
+    rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, 1.0f, 1));
+    rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, -1.0f, 2), true, 48000.0);
+    EXPECT_EQ (rig.slots.snapshot().xfadeCountdown, 0);
+
+    for (float w : rig.processBlock (c))
+        ASSERT_EQ (w, 1.0f);
+    EXPECT_EQ (rig.retired.getNumWaiting(), 1);
+}
+
+TEST (Crossfade, SwapDuringAFadeRestartsAndReturnsTheFadedOutEngine)
+{
+    Rig rig (44100.0, 512);
+    const float c = rig.engineGain();
+    rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, 1.0f, 1, 1));
+    rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, 1.0f, 2, 2), false, 44100.0);
+    rig.processBlock (c);
+
+    auto displaced = rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, -1.0f, 3, 3), false, 44100.0);
+    ASSERT_NE (displaced, nullptr);
+    EXPECT_EQ (displaced->getSpaceIndex(), 1); // the engine being faded out
+    const auto state = rig.slots.snapshot();
+    EXPECT_EQ (state.currentSpace, 3);
+    EXPECT_EQ (state.retiredSpace, 2);
+    EXPECT_EQ (state.xfadeCountdown, 882);
+    EXPECT_FLOAT_EQ (state.xfadeGain, 0.0f);
+
+    const auto weights = rig.processBlock (c); // old engine 2 answers +c, new engine 3 -c
+    EXPECT_NEAR (weights[0], 1.0f / 882.0f, 2e-4f);
+}
+
+TEST (Crossfade, SwapIntoEmptySlotsIsAtFullWeight)
+{
+    Rig rig (44100.0, 128);
+    const float c = rig.engineGain();
+    rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, -1.0f, 1), false, 44100.0);
+    EXPECT_EQ (rig.slots.snapshot().xfadeCountdown, 0);
+    for (float w : rig.processBlock (c))
+        ASSERT_EQ (w, 1.0f);
+}
+
+TEST (Crossfade, ParkedEngineIsReplacedByANewerOneAndOlderBuildsNeverWin)
+{
+    Rig rig (44100.0, 128);
+    EXPECT_EQ (rig.slots.park (makeDiracEngine (rig.factory, rig.spec, 1.0f, 5, 5)), nullptr);
+    auto displaced = rig.slots.park (makeDiracEngine (rig.factory, rig.spec, 1.0f, 6, 6));
+    ASSERT_NE (displaced, nullptr);
+    EXPECT_EQ (displaced->getSpaceIndex(), 5);
+
+    auto parked = rig.slots.takeParked();
+    ASSERT_NE (parked, nullptr);
+    EXPECT_EQ (parked->getSpaceIndex(), 6);
+    EXPECT_EQ (rig.slots.takeParked(), nullptr);
+
+    EXPECT_EQ (rig.slots.swapInNewConv (std::move (parked), false, 44100.0), nullptr);
+    // a build of an earlier request that finishes late is handed back, not installed
+    auto stale = rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, 1.0f, 4, 4), false, 44100.0);
+    ASSERT_NE (stale, nullptr);
+    EXPECT_EQ (rig.slots.snapshot().currentSpace, 6);
+}
+
+TEST (Crossfade, BlockLongerThanPreparedReprepares)
+{
+    Rig rig (44100.0, 64);
+    const float c = rig.engineGain();
+    rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, -1.0f, 1));
+    rig.slots.guardBlockSize (1000);
+    EXPECT_EQ (rig.slots.currentSpec().maximumBlockSize, 1000u);
+
+    rig.input.setSize (2, 1000);
+    rig.wet.setSize (2, 1000);
+    rig.retiredWet.setSize (2, 1000);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (rig.input.getWritePointer (channel), 1.0f, 1000);
+    for (float w : rig.processBlock (c))
+        ASSERT_EQ (w, 1.0f);
+}

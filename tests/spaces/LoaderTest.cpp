@@ -1,0 +1,242 @@
+#include "EngineTestUtils.h"
+
+using namespace brakvel;
+using namespace brakvel::test;
+
+namespace
+{
+// Tin Can Telephone and Cardboard Box Fort are short: quick builds.
+constexpr int tinCan = 27;
+constexpr int cardboard = 20;
+constexpr int closet = 18;
+
+float spaceNormalised (int index) { return (float) index / 29.0f; }
+
+juce::AudioBuffer<float> impulse (int length)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    return buffer;
+}
+
+void dryOnlyReverb (BrakvelAudioProcessor& processor)
+{
+    setPlain (processor, ID::reverb, 100.0f);
+    setPlain (processor, ID::predelay, 1.0f);
+}
+} // namespace
+
+TEST (Loader, ChangesOnTheMessageThreadSwitchAtOnceWhenPrepared)
+{
+    BrakvelAudioProcessor processor;
+    processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
+    EXPECT_EQ (processor.getPendingIR(), tinCan); // before preparation: parked
+
+    processor.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
+
+    processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (cardboard));
+    const auto state = processor.getEngineSlots().snapshot();
+    EXPECT_EQ (state.currentSpace, cardboard);
+    EXPECT_EQ (state.xfadeCountdown, 0);
+}
+
+TEST (Loader, AudioThreadChangesCoalesceAndArePickedUpWithACrossfade)
+{
+    BrakvelAudioProcessor processor;
+    processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
+    processor.prepareToPlay (44100.0, 256);
+
+    setPlainFromAudioThread (processor, ID::space, (float) cardboard);
+    setPlainFromAudioThread (processor, ID::space, (float) closet);
+    EXPECT_EQ (processor.getPendingIR(), closet);
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
+
+    processor.pollLoader();
+    EXPECT_EQ (processor.getPendingIR(), -1);
+    ASSERT_TRUE (waitForLoader (processor));
+    EXPECT_TRUE (processor.getEngineSlots().snapshot().hasParked);
+
+    processSilence (processor, 1, 256);
+    auto state = processor.getEngineSlots().snapshot();
+    EXPECT_EQ (state.currentSpace, closet); // only the later request was built
+    EXPECT_EQ (state.retiredSpace, tinCan);
+    EXPECT_GT (state.xfadeCountdown, 0);
+
+    processSilence (processor, 6, 256);
+    state = processor.getEngineSlots().snapshot();
+    EXPECT_FALSE (state.hasRetired);
+    // the audio thread let go of the retired engine; the message thread destroys it
+    EXPECT_EQ (processor.getRetiredEnginesWaiting(), 1);
+    processor.pollLoader();
+    EXPECT_EQ (processor.getRetiredEnginesWaiting(), 0);
+}
+
+TEST (Loader, ARequestDuringABuildWaitsForTheNextPoll)
+{
+    BrakvelAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    setPlainFromAudioThread (processor, ID::space, 2.0f); // the longest space: a slow build
+    processor.pollLoader();
+    setPlainFromAudioThread (processor, ID::space, (float) tinCan);
+
+    if (processor.isLoading())
+    {
+        processor.pollLoader(); // busy: leaves the request parked
+        EXPECT_EQ (processor.getPendingIR(), tinCan);
+    }
+
+    ASSERT_TRUE (waitForLoader (processor));
+    processor.pollLoader();
+    ASSERT_TRUE (waitForLoader (processor));
+    processSilence (processor, 1, 256);
+    processSilence (processor, 1, 256);
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
+}
+
+TEST (Loader, IndicesOutsideTheCatalogueAreIgnoredOnEveryPath)
+{
+    BrakvelAudioProcessor processor;
+    EXPECT_EQ (processor.loadIRSync (-1), nullptr);
+    EXPECT_EQ (processor.loadIRSync (30), nullptr);
+    EXPECT_EQ (processor.loadIRSync (3), nullptr); // not prepared: no spec to build with
+
+    processor.prepareToPlay (44100.0, 128);
+    EXPECT_EQ (processor.loadIRSync (-1), nullptr);
+    EXPECT_EQ (processor.loadIRSync (30), nullptr);
+
+    const auto before = processor.getEngineSlots().snapshot();
+    for (float index : { -1.0f, 30.0f, 1000.0f })
+    {
+        processor.parameterChanged (ID::space, index);
+        std::thread ([&] { processor.parameterChanged (ID::space, index); }).join();
+    }
+    EXPECT_EQ (processor.getPendingIR(), -1);
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, before.currentSpace);
+
+    processor.parameterChanged (ID::reverb, 3.0f); // not ours to act on
+    EXPECT_EQ (processor.getPendingIR(), -1);
+}
+
+TEST (Loader, PreparationBuildsTheParkedIndex)
+{
+    BrakvelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.releaseResources();
+    setPlainFromAudioThread (processor, ID::space, (float) cardboard);
+    EXPECT_EQ (processor.getPendingIR(), cardboard);
+
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, cardboard);
+    EXPECT_EQ (processor.getCurrentSpace(), cardboard);
+    EXPECT_EQ (processor.getPendingIR(), -1);
+}
+
+TEST (Loader, LengthChangesRebuildTheCurrentSpace)
+{
+    BrakvelAudioProcessor processor;
+    processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
+    processor.prepareToPlay (44100.0, 256);
+    processSilence (processor, 1, 256);
+
+    setPlain (processor, ID::length, 100.0f - 0.05f); // a change of 0.0005: nothing
+    processSilence (processor, 1, 256);
+    EXPECT_EQ (processor.getPendingIR(), -1);
+
+    setPlain (processor, ID::length, 10.0f);
+    processSilence (processor, 1, 256);
+    EXPECT_EQ (processor.getPendingIR(), tinCan);
+
+    processor.pollLoader();
+    ASSERT_TRUE (waitForLoader (processor));
+    processSilence (processor, 1, 256);
+    EXPECT_EQ (processor.getEngineSlots().getActiveResponseLength(), 2279);
+}
+
+TEST (Loader, ReleaseAndDestructionDuringABuildWaitForIt)
+{
+    {
+        BrakvelAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        setPlainFromAudioThread (processor, ID::space, 2.0f);
+        processor.pollLoader();
+        processor.releaseResources();
+        EXPECT_FALSE (processor.isLoading());
+        EXPECT_FALSE (processor.isPreparedForPlayback());
+        const auto state = processor.getEngineSlots().snapshot();
+        EXPECT_FALSE (state.hasCurrent || state.hasRetired || state.hasParked);
+    }
+    {
+        auto processor = std::make_unique<BrakvelAudioProcessor>();
+        processor->prepareToPlay (48000.0, 512);
+        setPlainFromAudioThread (*processor, ID::space, 2.0f);
+        processor->pollLoader();
+        processor.reset(); // waits for the build; nothing outlives the processor
+    }
+}
+
+TEST (Loader, EnginesCarryTheirResponseFromTheFirstBlock)
+{
+    BrakvelAudioProcessor processor;
+    dryOnlyReverb (processor);
+    processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
+    processor.prepareToPlay (44100.0, 4096);
+
+    const auto response = prepareResponse (tinCan, 1.0f);
+    ASSERT_TRUE (response.has_value());
+    // the strongest part of the response comes within the block: a one-sample
+    // response would leave the block silent after the pre-delay
+    auto out = render (processor, impulse (4096), 4096);
+    EXPECT_GT (out.getMagnitude (0, 100, 2000), 1e-3f);
+
+    // after a swap picked up on the audio thread, the first block already
+    // carries the new response (at the crossfade's weight)
+    setPlainFromAudioThread (processor, ID::space, (float) cardboard);
+    processor.pollLoader();
+    ASSERT_TRUE (waitForLoader (processor));
+    processSilence (processor, 4, 4096);
+    out = render (processor, impulse (4096), 4096);
+    EXPECT_GT (out.getMagnitude (0, 100, 4000), 1e-3f);
+}
+
+TEST (Loader, TwoRendersOfTheSameSettingsAreBitIdentical)
+{
+    juce::AudioBuffer<float> input (2, 48000);
+    juce::Random random (7);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+    auto renderOnce = [&]
+    {
+        BrakvelAudioProcessor processor;
+        setPlain (processor, ID::lofi, 40.0f);
+        setPlain (processor, ID::flutter, 60.0f);
+        setPlain (processor, ID::preamp, 6.0f);
+        processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (closet));
+        processor.prepareToPlay (48000.0, 480);
+        return render (processor, input, 480);
+    };
+
+    const auto first = renderOnce();
+    const auto second = renderOnce();
+    for (int channel = 0; channel < 2; ++channel)
+        ASSERT_EQ (std::memcmp (first.getReadPointer (channel), second.getReadPointer (channel), sizeof (float) * 48000), 0);
+}
+
+TEST (Loader, OfflineRendersInstallAParkedRequestOnTheNextBlock)
+{
+    BrakvelAudioProcessor processor;
+    processor.setNonRealtime (true);
+    processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
+    processor.prepareToPlay (44100.0, 512);
+
+    setPlainFromAudioThread (processor, ID::space, (float) cardboard);
+    processSilence (processor, 1, 512); // no poll, no loader: built before this block
+    const auto state = processor.getEngineSlots().snapshot();
+    EXPECT_EQ (state.currentSpace, cardboard);
+    EXPECT_EQ (state.retiredSpace, tinCan);
+    EXPECT_EQ (state.xfadeCountdown, 882 - 512);
+}

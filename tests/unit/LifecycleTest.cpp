@@ -1,0 +1,56 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+TEST (Lifecycle, ConstructAndDestroyWithoutPreparing)
+{
+    auto processor = std::make_unique<BrakvelAudioProcessor>();
+    EXPECT_FALSE (processor->isPreparedForPlayback());
+    EXPECT_EQ (processor->getCurrentSpace(), -1);
+    EXPECT_EQ (processor->getPendingIR(), -1);
+    processor.reset();
+}
+
+TEST (Lifecycle, ReleaseTwiceIsHarmless)
+{
+    BrakvelAudioProcessor processor;
+    processor.releaseResources();
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_TRUE (processor.isPreparedForPlayback());
+    processor.releaseResources();
+    processor.releaseResources();
+    EXPECT_FALSE (processor.isPreparedForPlayback());
+    EXPECT_FALSE (processor.getEngineSlots().snapshot().hasCurrent);
+}
+
+TEST (Lifecycle, HostFacingAnswers)
+{
+    BrakvelAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Brakvel");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    // a named program: validators reject a program list whose only entry has no name
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (processor.getProgramName (1), "");
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+TEST (Lifecycle, TailCoversTheCurrentResponseAndThePreDelay)
+{
+    BrakvelAudioProcessor processor;
+    // before preparation: the longest response at 44.1 kHz
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 421596.0 / 44100.0 + 0.22, 1e-9);
+
+    processor.apvts.getParameter ("space")->setValueNotifyingHost (27.0f / 29.0f); // Tin Can Telephone, 2,313 frames
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 2313.0 / 48000.0 + 0.22, 1e-9);
+
+    processor.apvts.getParameter ("space")->setValueNotifyingHost (2.0f / 29.0f); // Abandoned Shipyard
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 421596.0 / 48000.0 + 0.22, 1e-9);
+}
