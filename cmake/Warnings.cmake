@@ -7,5 +7,8 @@ function(brakvel_warnings target)
         # -Wredundant-decls fires inside JUCE's own headers with g++ 12 (juce_core's
         # system includes); it says nothing about our code.
         target_compile_options(${target} PRIVATE -Wno-redundant-decls)
+        # g++ 12 reports -Wdangling-pointer inside JUCE 7.0.5's ListenerList (a false
+        # positive in the framework's module code compiled into our targets).
+        target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
     endif()
 endfunction()
