@@ -1,0 +1,205 @@
+#include "Generator.h"
+
+#include "Artwork.h"
+#include "Measure.h"
+#include "Synth.h"
+#include "Verify.h"
+#include "WavFile.h"
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace brakvel
+{
+namespace
+{
+void writeAtomically (const juce::File& dir, const std::string& name, const std::vector<std::uint8_t>& bytes)
+{
+    const auto target = dir.getChildFile (juce::String (name));
+    const auto temp = dir.getChildFile ("." + juce::String (name) + ".part");
+    temp.deleteFile();
+    {
+        juce::FileOutputStream out (temp);
+        if (out.failedToOpen() || ! out.write (bytes.data(), bytes.size()))
+        {
+            temp.deleteFile();
+            throw std::runtime_error ("cannot write " + temp.getFullPathName().toStdString() + ": "
+                                      + out.getStatus().getErrorMessage().toStdString());
+        }
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            temp.deleteFile();
+            throw std::runtime_error ("cannot write " + temp.getFullPathName().toStdString());
+        }
+    }
+    if (! temp.moveFileTo (target))
+    {
+        temp.deleteFile();
+        throw std::runtime_error ("cannot rename " + temp.getFullPathName().toStdString() + " to " + name);
+    }
+}
+
+/** What the plug-in will actually play: the response after quantisation. */
+std::vector<std::vector<double>> quantised (const Space& s, const Response& r)
+{
+    const double scale = 1.0 / (double) (1u << (s.bits - 1));
+    std::vector<std::vector<double>> out;
+    for (const auto& ch : r.channels)
+    {
+        std::vector<double> q (ch.size());
+        for (std::size_t i = 0; i < ch.size(); ++i)
+            q[i] = quantise (ch[i], s.bits) * scale;
+        out.push_back (std::move (q));
+    }
+    return out;
+}
+
+std::string seconds (double t)
+{
+    if (std::isnan (t))
+        return "–";
+    char buffer[32];
+    std::snprintf (buffer, sizeof (buffer), t < 10.0 ? "%.2f" : "%.1f", t);
+    return buffer;
+}
+} // namespace
+
+Asset makeImpulseResponse (const Space& s)
+{
+    const Response r = synthesise (s);
+    Asset a { wavFileName (s.index), buildWav (s, r.channels, r.markers) };
+    verifyWav (s, a.bytes);
+    return a;
+}
+
+std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const juce::File dir = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (outDirName));
+    if (dir.existsAsFile())
+        throw std::runtime_error ("output path is a file: " + dir.getFullPathName().toStdString());
+    if (! dir.createDirectory())
+        throw std::runtime_error ("cannot create directory " + dir.getFullPathName().toStdString());
+
+    const Fonts fonts = loadFonts();
+    checkBackgroundLayout (fonts);
+
+    std::int64_t total = 0;
+    int files = 0;
+    const auto emit = [&] (const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        writeAtomically (dir, name, bytes);
+        total += (std::int64_t) bytes.size();
+        ++files;
+    };
+
+    for (const auto& s : catalogue())
+    {
+        const Response r = synthesise (s);
+        auto wav = buildWav (s, r.channels, r.markers);
+        verifyWav (s, wav);
+        emit (wavFileName (s.index), wav);
+
+        const auto png = encodePng (renderSpacePicture (s, r));
+        verifyPng (png, pictureSize (s.index), pictureSize (s.index), pictureFileName (s.name).c_str());
+        emit (pictureFileName (s.name), png);
+    }
+
+    const auto background = encodePng (renderBackground (fonts));
+    verifyPng (background, 1600, 1200, "background.png");
+    emit ("background.png", background);
+
+    const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    log << "brakvel-assetgen: wrote " << files << " files (" << total << " bytes) to "
+        << dir.getFullPathName().toStdString() << " in " << seconds (elapsed) << " s\n";
+    return total;
+}
+
+std::string spacesDocument()
+{
+    std::ostringstream md;
+    md << "# Spaces\n\n"
+          "Brakvel ships thirty impulse responses (\"spaces\"). None of them is a recording: each is\n"
+          "computed at build time by `brakvel-assetgen` (tools/assetgen) from a physical sketch of the\n"
+          "place or object: image-source early reflections from its size and shape (1/r spreading, wall\n"
+          "losses that darken every bounce), a diffuse tail of noise whose echo density grows with time and\n"
+          "whose octave bands each decay at their own rate (walls plus air absorption, so highs die first),\n"
+          "flutter echoes between parallel surfaces, and for small objects their modal ringing (plate, shell,\n"
+          "air-column and cavity modes at frequencies that follow from the object's size and material).\n"
+          "Stereo spaces use two spaced receivers with independent noise, so the channels are decorrelated.\n\n"
+          "The reverberation times below are measured on the generated files themselves (after 16/24-bit\n"
+          "quantisation): Schroeder backward integration of the squared response, a least-squares line\n"
+          "through the -5 to -35 dB part of the curve, extrapolated to 60 dB (T30). Octave bands use two\n"
+          "cascaded band-pass sections per band. A dash means the band's decay never falls 35 dB inside the\n"
+          "file (for example the telephone's lowest band, which its band-limiting removes).\n\n"
+          "Regenerate this page after changing the generator:\n\n"
+          "```sh\n"
+          "cmake --build build --target brakvel-assetgen\n"
+          "build/tools/assetgen/brakvel-assetgen --measure > docs/spaces.md\n"
+          "```\n\n"
+          "(The executable's location depends on the build directory layout.)\n\n"
+          "## Character and length\n\n"
+          "| # | Space | Character | Length (s) | Format |\n"
+          "|---:|---|---|---:|---|\n";
+    for (const auto& s : catalogue())
+    {
+        md << "| " << s.index << " | " << s.name << " | " << s.character << " | " << seconds (s.durationSeconds())
+           << " | " << (s.channels == 1 ? "mono" : "stereo") << ", " << s.sampleRate / 1000.0 << " kHz, " << s.bits
+           << "-bit |\n";
+    }
+
+    md << "\n## Measured reverberation time T30 (seconds)\n\n"
+          "| # | Space | Broadband | 125 Hz | 250 Hz | 500 Hz | 1 kHz | 2 kHz | 4 kHz | 8 kHz |\n"
+          "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const auto& s : catalogue())
+    {
+        const Response r = synthesise (s);
+        const auto m = measure (quantised (s, r), s.sampleRate);
+        md << "| " << s.index << " | " << s.name << " | " << seconds (m.broadband);
+        for (double b : m.bands)
+            md << " | " << seconds (b);
+        md << " |\n";
+    }
+    return md.str();
+}
+
+int runCommandLine (const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    const auto oneLine = [] (std::string s) {
+        for (auto& c : s)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        return s;
+    };
+    try
+    {
+        if (args.size() == 1 && args[0] == "--measure")
+        {
+            out << spacesDocument();
+            return out.good() ? 0 : 1;
+        }
+        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+        {
+            out << "usage: brakvel-assetgen OUTDIR | --measure\n";
+            return 0;
+        }
+        if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
+        {
+            err << "brakvel-assetgen: error: usage: brakvel-assetgen OUTDIR | --measure\n";
+            return 2;
+        }
+        generateAll (args[0], out);
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        err << "brakvel-assetgen: error: " << oneLine (e.what()) << "\n";
+        return 1;
+    }
+}
+} // namespace brakvel
