@@ -87,7 +87,9 @@ Grid analyse (const Response& r)
             db[k][j] = 10.0 * std::log10 (e + 1.0e-30);
             if (c == 0 && j > 0)
                 db[k][j] = db[k][j - 1];
-            peakDb = std::max (peakDb, db[k][j]);
+            // The direct sound would outshine everything: scale to the reverberant part.
+            if (j >= gridFrames / 16)
+                peakDb = std::max (peakDb, db[k][j]);
         }
     for (int k = 0; k < g.usableBands; ++k)
         for (int j = 0; j < gridFrames; ++j)
@@ -472,7 +474,7 @@ juce::Path outline (Shape shape)
 //==============================================================================
 // The picture
 
-constexpr float fanHalfAngle = 2.7f; // radians either side of straight up (about 155 degrees)
+constexpr float fanHalfAngle = 2.9f; // radians either side of straight up (about 155 degrees)
 
 float frequencyToFan (double hz, double sampleRate)
 {
@@ -513,7 +515,7 @@ void paintBloom (juce::Image& image, const Space& s, const Grid& grid, float cx,
                 v = sampleGrid (grid, u, rho) * edge * smoothstep (1.15f, 0.85f, rho);
             }
             // The direct sound: a small hot core.
-            const float core = std::exp (-(dx * dx + dy * dy) / (radius * radius * 0.0016f));
+            const float core = std::exp (-(dx * dx + dy * dy) / (radius * radius * 0.006f));
             v = std::max (v, core);
 
             if (v > 0.0f)
@@ -588,15 +590,23 @@ juce::Image renderSpacePicture (const Space& s, const Response& r)
         g.fillEllipse (x - d * 0.5f, y - d * 0.5f, d, d);
     }
 
-    // Modal ringing: a spoke at each mode's frequency, as long as it rings.
-    for (const auto& m : s.modes)
+    // Modal ringing: a spoke at each of the strongest modes' frequencies, as long as it rings.
+    std::vector<Mode> strongest = s.modes;
+    std::stable_sort (strongest.begin(), strongest.end(),
+                      [] (const Mode& a, const Mode& b) { return std::fabs (a.gain) * std::sqrt (a.t60) > std::fabs (b.gain) * std::sqrt (b.t60); });
+    if (strongest.size() > 28)
+        strongest.resize (28);
+    double loudest = 1.0e-9;
+    for (const auto& m : strongest)
+        loudest = std::max (loudest, std::fabs (m.gain));
+    for (const auto& m : strongest)
     {
         if (m.freq >= 0.43 * s.sampleRate)
             continue;
         const float a = frequencyToFan (m.freq, s.sampleRate);
         const float len = radius * (0.08f + 0.3f * (float) std::sqrt (std::min (1.0, m.t60 / duration)));
         const float r0 = radius * 1.04f, r1 = r0 + len;
-        g.setColour (colourOf (s.palette[3], 0.25f + 0.5f * (float) std::min (1.0, std::fabs (m.gain))));
+        g.setColour (colourOf (s.palette[3], 0.2f + 0.6f * (float) (std::fabs (m.gain) / loudest)));
         g.drawLine (cx + r0 * (float) dm::sin (a), cy - r0 * (float) dm::cos (a),
                     cx + r1 * (float) dm::sin (a), cy - r1 * (float) dm::cos (a), fs * 0.003f);
     }

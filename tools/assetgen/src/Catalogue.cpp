@@ -212,7 +212,7 @@ std::vector<Space> build()
     { // 3
         auto s = makeSpace (3, "Airship Hangar", 2, 44100, 24, 97419, 584558,
                             "huge and airy; a bright, even two-second bloom");
-        setRoom (s, { 60.0, 200.0, 55.0 }, 0.9, 0.92, 0.9, 10000, 2.3, 2.1, 1.8);
+        setRoom (s, { 60.0, 200.0, 55.0 }, 0.9, 0.92, 0.9, 10000, 3.1, 2.9, 2.4);
         s.micSpacing = 2.0;
         s.airFactor = 0.3;
         s.toneHighDb = 1.5;
@@ -246,7 +246,7 @@ std::vector<Space> build()
     { // 6
         auto s = makeSpace (6, "Empty Grain Silo", 2, 44100, 24, 128551, 771350,
                             "tall concrete cylinder; a ringing flutter that spirals up into a long tail");
-        setRoom (s, { 6.0, 6.0, 28.0 }, 0.96, 0.95, 0.96, 7000, 3.0, 2.7, 1.5);
+        setRoom (s, { 6.0, 6.0, 28.0 }, 0.96, 0.95, 0.96, 7000, 2.7, 2.4, 1.4);
         s.source = { 0.4, 0.3, 0.05 };
         s.receiver = { 0.55, 0.7, 0.06 };
         s.comb = { 2000.0 * 6.0 / speedOfSound, 2.0, -6.0, 4500.0, false };
@@ -556,12 +556,12 @@ std::vector<Space> build()
     }
     { // 29
         auto s = makeSpace (29, "Matchbox Chamber", 2, 48000, 24, 80572, 483476,
-                            "an impossibly small echo chamber; papery, nasal and high-pitched");
-        setRoom (s, { 0.053, 0.036, 0.015 }, 0.88, 0.88, 0.88, 6000, 1.25, 1.1, 0.45);
+                            "a doll's-house echo chamber; papery, nasal and high-pitched, quickly gone");
+        setRoom (s, { 0.053, 0.036, 0.015 }, 0.88, 0.88, 0.88, 6000, 0.6, 0.5, 0.25);
         s.micSpacing = 0.01;
         s.maxOrder = 6;
-        s.tailDb = -36;
-        append (s.modes, boxModes (0.053, 0.036, 0.015, 0.5, 16000, 1.0));
+        s.tailDb = -30;
+        append (s.modes, boxModes (0.053, 0.036, 0.015, 0.35, 16000, 1.0));
         s.modesDb = -8;
         s.highPassHz = 250;
         s.toneLowDb = -6;

@@ -79,6 +79,7 @@ EarlyResult renderEarly (const Space& s, int channel, double referenceDistance, 
     const Vec3 rcv = receiverPosition (s, channel);
     const double direct = distance (src, rcv);
     const int order = s.maxOrder;
+    const double t60Mid = bandT60 (s, 3);
 
     EarlyResult result;
     result.firstReflection = 1.0e9;
@@ -108,8 +109,10 @@ EarlyResult renderEarly (const Space& s, int channel, double referenceDistance, 
                     continue;
 
                 const double d = distance (image, rcv);
-                gain *= direct / d;
                 double t = arrival (d);
+                // 1/r spreading, and the same overall decay as the diffuse field so that late,
+                // high-order images never outlast the tail they blend into.
+                gain *= direct / d * dm::exp (-6.907755 * (d - direct) / speedOfSound / t60Mid);
 
                 // Rough or cluttered surfaces: scatter the arrival times and strengths a little.
                 const double extraPath = (d - direct) / speedOfSound;
