@@ -1,8 +1,17 @@
 #pragma once
 
+#include "LargeKnobLookAndFeel.h"
+#include "OutlineKnobLookAndFeel.h"
 #include "PluginProcessor.h"
+#include "RoundedComboBoxLAF.h"
 
-class BrakvelAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <array>
+
+// The fixed 800 x 600 window: two large and eight small knobs with editable value
+// labels, the space selector and the picture of the selected space. It only binds
+// controls to the parameters; loading responses is the processor's business.
+class BrakvelAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     BrakvelAudioProcessorEditor (BrakvelAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
@@ -11,9 +20,60 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // Shows the picture of space `index`, or none for an index outside the
+    // catalogue. Message thread only.
+    void updateSpaceImage (int index);
+
+    // Any thread: posts the picture update for a new `space` to the message thread.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
 private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+    // One knob with everything that belongs to it, in knob order.
+    struct Knob
+    {
+        juce::Slider& slider;
+        juce::Label& label;
+        std::unique_ptr<SliderAttachment>& attachment;
+        const char* parameterID;
+        const char* suffix;
+        const juce::Rectangle<int>& bounds;
+    };
+
+    static constexpr int numKnobs = 10;
+    static constexpr int numLargeKnobs = 2;
+
+    std::array<Knob, numKnobs> getKnobs();
+    void initializeControls();
+
     BrakvelAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
+
+    juce::Image backgroundImage;
+
+    juce::Slider reverbSlider, lofiSlider, inputSlider, predelaySlider, lengthSlider, widthSlider, preampSlider,
+        noiseSlider, flutterSlider, outputSlider;
+    juce::Label reverbLabel, lofiLabel, inputLabel, predelayLabel, lengthLabel, widthLabel, preampLabel, noiseLabel,
+        flutterLabel, outputLabel;
+    std::unique_ptr<SliderAttachment> reverbAttachment, lofiAttachment, inputAttachment, predelayAttachment,
+        lengthAttachment, widthAttachment, preampAttachment, noiseAttachment, flutterAttachment, outputAttachment;
+
+    // Declared after the components that use them, so they are destroyed first;
+    // the destructor detaches them before that.
+    std::unique_ptr<LargeKnobLookAndFeel> largeKnobLAF;
+    std::unique_ptr<OutlineKnobLookAndFeel> outlineKnobLAF;
+
+    juce::ComboBox spaceBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> spaceAttachment;
+    juce::Image spaceImage;
+    std::unique_ptr<RoundedComboBoxLAF> comboBoxLAF;
+
+    bool controlsReady = false;
+
+    // Made on the message thread, so that other threads only ever copy it: a weak
+    // reference created from two threads at once could race.
+    juce::Component::SafePointer<BrakvelAudioProcessorEditor> safeThis { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakvelAudioProcessorEditor)
 };
