@@ -1,0 +1,106 @@
+// The parameters as a host sees them through the VST3 boundary.
+
+#include "HostFixture.h"
+
+#include "Parameters.h"
+
+namespace
+{
+struct Expected
+{
+    const char* id;
+    const char* name;
+    float minimum, maximum, defaultValue;
+};
+
+// host order, names, plain ranges and defaults, as hosts store them
+const Expected expected[] = {
+    { brakvel::ID::reverb, "Reverb", 0.0f, 100.0f, 50.0f },   { brakvel::ID::lofi, "Lo-Fi", 0.0f, 100.0f, 0.0f },
+    { brakvel::ID::input, "Input", -24.0f, 24.0f, 0.0f },     { brakvel::ID::predelay, "PreDelay", 1.0f, 200.0f, 20.0f },
+    { brakvel::ID::length, "Length", 1.0f, 100.0f, 100.0f },  { brakvel::ID::width, "Width", 0.0f, 100.0f, 100.0f },
+    { brakvel::ID::preamp, "Preamp", 0.0f, 24.0f, 0.0f },     { brakvel::ID::noise, "Noise", 0.0f, 100.0f, 0.0f },
+    { brakvel::ID::flutter, "Flutter", 0.0f, 100.0f, 0.0f },  { brakvel::ID::space, "Space", 0.0f, 29.0f, 0.0f },
+    { brakvel::ID::output, "Output", -24.0f, 24.0f, 0.0f },
+};
+} // namespace
+
+TEST (HostParameters, ElevenInOrderThenTheHostBypass)
+{
+    auto instance = brakvel::test::loadBrakvel();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& all = instance->getParameters();
+    ASSERT_EQ (all.size(), 12);
+
+    for (int i = 0; i < 11; ++i)
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (all[i]);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (all[i]->getName (64), expected[i].name) << "index " << i;
+        EXPECT_EQ ((juce::uint32) hosted->getParameterID().getLargeIntValue(), brakvel::host::vst3ParameterIdFor (expected[i].id))
+            << expected[i].id;
+        EXPECT_TRUE (all[i]->isAutomatable()) << expected[i].id;
+    }
+
+    // JUCE's client adds the bypass last; the plug-in has none of its own
+    EXPECT_EQ (instance->getBypassParameter(), all[11]);
+}
+
+TEST (HostParameters, RangesAndDefaultsInPlainUnits)
+{
+    auto instance = brakvel::test::loadBrakvel();
+    ASSERT_NE (instance, nullptr);
+    brakvel::host::HostedParameters parameters (*instance);
+    ASSERT_EQ (parameters.all().size(), 11u);
+
+    for (const auto& want : expected)
+    {
+        SCOPED_TRACE (want.id);
+        const auto* parameter = parameters.find (want.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->name, want.name);
+        EXPECT_FLOAT_EQ (parameter->minimum, want.minimum);
+        EXPECT_FLOAT_EQ (parameter->maximum, want.maximum);
+        EXPECT_NEAR (parameter->defaultValue, want.defaultValue, 1.0e-4f);
+        // a fresh instance sits at its defaults
+        EXPECT_NEAR (parameter->toPlain (parameter->parameter->getValue()), want.defaultValue, 1.0e-4f);
+    }
+}
+
+TEST (HostParameters, SpaceShowsItsNameAndSnapsToItems)
+{
+    auto instance = brakvel::test::loadBrakvel();
+    ASSERT_NE (instance, nullptr);
+    brakvel::host::HostedParameters parameters (*instance);
+    const auto* space = parameters.find (brakvel::ID::space);
+    ASSERT_NE (space, nullptr);
+
+    EXPECT_EQ (space->parameter->getCurrentValueAsText(), "Shallow Cave");
+    EXPECT_EQ (space->parameter->getNumSteps(), 30);
+    ASSERT_EQ (space->choices.size(), 30);
+    EXPECT_EQ (space->choices[0], "Shallow Cave");
+    EXPECT_EQ (space->choices[26], "Glass Vase");
+    EXPECT_EQ (space->choices[29], "Matchbox Chamber");
+
+    // the framework's choice mapping over thirty items: nearest item
+    const std::pair<float, int> cases[] = { { 0.0f, 0 }, { 1.0f, 29 }, { 0.51f, 15 }, { 0.49f, 14 } };
+
+    for (const auto& [normalised, index] : cases)
+        EXPECT_EQ (space->parameter->getText (normalised, 64), space->choices[index]) << normalised;
+}
+
+TEST (HostParameters, ValueTextsFollowTheHostsWrites)
+{
+    auto instance = brakvel::test::loadBrakvel();
+    ASSERT_NE (instance, nullptr);
+    brakvel::host::HostedParameters parameters (*instance);
+
+    const auto* predelay = parameters.find (brakvel::ID::predelay);
+    brakvel::host::HostedParameters::set (*predelay, 150.0f);
+    EXPECT_NEAR (predelay->toPlain (predelay->parameter->getValue()), 150.0f, 1.0e-3f);
+    EXPECT_NEAR (predelay->parameter->getCurrentValueAsText().getFloatValue(), 150.0f, 1.0e-3f);
+
+    const auto* space = parameters.find (brakvel::ID::space);
+    brakvel::host::HostedParameters::set (*space, 26.0f);
+    EXPECT_EQ (space->parameter->getCurrentValueAsText(), "Glass Vase");
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace brakvel::render
+{
+struct Options
+{
+    juce::File input, output;
+    juce::File plugin;
+    std::vector<std::pair<juce::String, juce::String>> parameterValues; // ID, text as given
+    juce::StringArray automation;                                       // "ID=T:V,..." as given
+    int bits = 0;                                                       // 0: as the input
+    int blockSize = 512;
+    std::optional<double> tailSeconds;
+    juce::File stateIn, stateOut, plot;
+    bool listSpaces = false, listParameters = false, help = false;
+    bool demo = false;
+    juce::File demoFolder;
+};
+
+// Empty result on success, else the one-line reason.
+juce::String parseCommandLine (const juce::StringArray& arguments, Options& options);
+
+juce::String usage();
+} // namespace brakvel::render

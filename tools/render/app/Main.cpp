@@ -1,0 +1,52 @@
+#include "CommandLine.h"
+#include "Demo.h"
+#include "RenderJob.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    using namespace brakvel::render;
+
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    Options options;
+    const auto parseError = parseCommandLine (arguments, options);
+
+    if (parseError.isNotEmpty())
+    {
+        std::cerr << "brakvel-render: " << parseError << std::endl;
+        return badUsage;
+    }
+
+    if (options.help)
+    {
+        std::cout << usage();
+        return success;
+    }
+
+    // this thread is the host's message thread; renders run on their own thread
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+
+    try
+    {
+        if (options.demo)
+            renderDemo (options);
+        else if (options.listSpaces || options.listParameters)
+            listPlugin (options);
+        else
+            renderFile (options);
+    }
+    catch (const RenderError& error)
+    {
+        std::cerr << "brakvel-render: " << error.message << std::endl;
+        return error.code;
+    }
+
+    return success;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Automation.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+namespace brakvel::host
+{
+struct RenderSettings
+{
+    int blockSize = 512;
+    std::optional<double> tailSeconds; // else the tail the plug-in reports
+    std::vector<AutomationLane> automation;
+};
+
+struct RenderResult
+{
+    juce::AudioBuffer<float> output; // stereo: the input's length plus the tail
+    double tailSeconds = 0.0;
+    double wallSeconds = 0.0;
+};
+
+// Renders `input` (one or two channels) through a prepared instance the way a
+// DAW bounces: blocks on a render thread, automation written between blocks
+// through the host's parameter path, while this thread (the message thread) keeps
+// the plug-in's message loop turning. The instance must be fresh from
+// prepareForOfflineRender (and any set-up done on the message thread).
+// `progress` (0..1) is called on the message thread.
+RenderResult renderOffline (juce::AudioPluginInstance& instance,
+                            const juce::AudioBuffer<float>& input,
+                            double sampleRate,
+                            const RenderSettings& settings,
+                            const std::function<void (float)>& progress = {});
+
+// Sets every lane's value at time 0 (message thread), before rendering starts:
+// the set-up a DAW does before it starts playback.
+void applyAutomationStart (const std::vector<AutomationLane>& automation);
+} // namespace brakvel::host

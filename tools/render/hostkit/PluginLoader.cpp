@@ -1,0 +1,58 @@
+#include "PluginLoader.h"
+
+namespace brakvel::host
+{
+juce::File defaultBundle()
+{
+    // Brakvel.vst3/Contents/x86_64-linux -> Brakvel.vst3
+    return juce::File (BRAKVEL_BUNDLE_BINARY_DIR).getParentDirectory().getParentDirectory();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
+                                                       double sampleRate,
+                                                       int blockSize,
+                                                       juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "plug-in bundle not found: " + bundle.getFullPathName();
+        return {};
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        error = "no VST3 plug-in could be loaded from " + bundle.getFullPathName();
+        return {};
+    }
+
+    juce::String loadError;
+    auto instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loadError);
+
+    if (instance == nullptr)
+        error = "the plug-in in " + bundle.getFullPathName() + " failed to start: " + loadError;
+
+    return instance;
+}
+
+bool setInputChannels (juce::AudioPluginInstance& instance, int numInputChannels)
+{
+    if (numInputChannels != 1 && numInputChannels != 2)
+        return false;
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (numInputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return instance.setBusesLayout (layout);
+}
+
+void prepareForOfflineRender (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+{
+    // before preparing: the plug-in learns the processing mode in its set-up call
+    instance.setNonRealtime (true);
+    instance.prepareToPlay (sampleRate, blockSize);
+}
+} // namespace brakvel::host

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace brakvel::host
+{
+// The Brakvel.vst3 bundle of the build tree this program was built in.
+juce::File defaultBundle();
+
+// Loads the bundle through JUCE's VST3 hosting, as a DAW does (message thread).
+// Null with a one-line reason in `error` when it cannot.
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
+                                                       double sampleRate,
+                                                       int blockSize,
+                                                       juce::String& error);
+
+// Mono in / stereo out for one input channel, stereo / stereo for two.
+// False when the plug-in declines the layout.
+bool setInputChannels (juce::AudioPluginInstance& instance, int numInputChannels);
+
+// Offline bounce set-up (message thread): non-realtime, then prepared. Call it
+// after restoring state and setting parameters: the plug-in then builds the
+// chosen space while preparing, and the render starts in it.
+void prepareForOfflineRender (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
+} // namespace brakvel::host
