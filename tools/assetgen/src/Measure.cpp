@@ -26,6 +26,27 @@ double t30 (const std::vector<std::vector<double>>& channels, double sampleRate)
     if (! (sum > 0.0))
         return nan;
 
+    // The Schroeder curve always plunges at the end of a file; only trust it when the response
+    // itself (10 ms blocks) falls at least 40 dB below its loudest block.
+    {
+        const auto block = std::max<std::size_t> (1, (std::size_t) (0.01 * sampleRate));
+        double loudest = 0.0, quietestAfter = 0.0;
+        bool fellFar = false;
+        for (std::size_t b = 0; b < n; b += block)
+        {
+            const double e = integral[b] - (b + block < n ? integral[b + block] : 0.0);
+            if (e > loudest)
+            {
+                loudest = e;
+                quietestAfter = e;
+            }
+            quietestAfter = std::min (quietestAfter, e);
+            fellFar = fellFar || quietestAfter <= loudest * 1.0e-4;
+        }
+        if (! fellFar)
+            return nan;
+    }
+
     const double total = integral[0];
     const double upper = total * std::pow (10.0, -5.0 / 10.0);
     const double lower = total * std::pow (10.0, -35.0 / 10.0);

@@ -264,12 +264,17 @@ void renderModes (const Space& s, int channel, double start, std::vector<double>
         const double detune = 1.0 + (channel == 0 ? 0.0 : 0.0007) * rng.range (-1.0, 1.0);
         const double f = m.freq * detune;
         const double phase = rng.range (0.0, dm::twoPi);
+        // Each receiver sits somewhere else on the mode's shape: its own pickup strength and sign.
+        // (Mean square about 1, so stereo objects ring as strongly as mono ones.)
+        double pickup = 1.0;
+        if (s.channels > 1)
+            pickup = (rng.uniform() < 0.5 ? -1.4 : 1.4) * rng.range (0.35, 1.0);
         if (f >= 0.45 * sr || first >= out.size())
             continue;
         const double w = dm::twoPi * f / sr;
         const double r = dm::exp (-6.907755 / (m.t60 * sr));
         const double cr = r * dm::cos (w), sr_ = r * dm::sin (w);
-        double re = dm::cos (phase) * m.gain * norm, im = dm::sin (phase) * m.gain * norm;
+        double re = dm::cos (phase) * m.gain * norm * pickup, im = dm::sin (phase) * m.gain * norm * pickup;
         const double floorLevel = 1.0e-9 * std::fabs (m.gain * norm) + 1.0e-12;
         for (std::size_t i = first; i < out.size(); ++i)
         {
