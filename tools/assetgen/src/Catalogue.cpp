@@ -211,7 +211,7 @@ std::vector<Space> build()
     }
     { // 3
         auto s = makeSpace (3, "Airship Hangar", 2, 44100, 24, 97419, 584558,
-                            "huge and airy; a bright, even two-second bloom");
+                            "huge and airy; a bright, even bloom approaching three seconds");
         setRoom (s, { 60.0, 200.0, 55.0 }, 0.9, 0.92, 0.9, 10000, 3.1, 2.9, 2.4);
         s.micSpacing = 2.0;
         s.airFactor = 0.3;
