@@ -1,0 +1,250 @@
+#include "StateFixtures.h"
+
+using namespace brakvel;
+using namespace brakvel::reliability;
+
+namespace
+{
+// The text of a saved block: what lies between the header and the 0 byte.
+juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+juce::String repeated (const char* piece, int times)
+{
+    juce::String text;
+    text.preallocateBytes ((size_t) times * std::strlen (piece) + 1);
+
+    for (int i = 0; i < times; ++i)
+        text << piece;
+
+    return text;
+}
+
+// A document holding settingsA's children and `extra` inside the root.
+juce::String documentWith (const juce::String& extra)
+{
+    juce::String children;
+
+    for (size_t i = 0; i < parameterOrder.size(); ++i)
+        children << "<PARAM id=\"" << parameterOrder[i] << "\" value=\"" << settingsA[i] << "\"/>";
+
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>" + children + extra + "</PARAMS>";
+}
+
+// Every parameter's plain value for a document whose values all read `number`.
+PlainValues limitedToRanges (BrakvelAudioProcessor& processor, double number)
+{
+    PlainValues values {};
+
+    for (size_t i = 0; i < parameterOrder.size(); ++i)
+    {
+        const auto range = processor.apvts.getParameterRange (parameterOrder[i]);
+        values[i] = (float) juce::jlimit ((double) range.start, (double) range.end, number);
+    }
+
+    return values;
+}
+
+juce::String documentWithEveryValue (const juce::String& valueText)
+{
+    juce::String children;
+
+    for (const auto* id : parameterOrder)
+        children << "<PARAM id=\"" << id << "\" value=\"" << valueText << "\"/>";
+
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>" + children + "</PARAMS>";
+}
+} // namespace
+
+// Cut a real block at every length: up to the root's closing tag nothing may
+// change; from there on the document is whole and restores everything.
+TEST (HostileState, TruncatedAtEveryLength)
+{
+    BrakvelAudioProcessor processor;
+    writeAll (processor, settingsA);
+    const auto full = savedState (processor);
+    const auto closingTag = (size_t) (8 + textOf (full).lastIndexOf ("</"));
+
+    for (size_t length = 0; length < full.getSize(); ++length)
+    {
+        writeAll (processor, settingsB);
+        const auto before = readAll (processor);
+        restore (processor, full, length);
+        const auto values = readAll (processor);
+
+        if (length <= closingTag + 1)
+            EXPECT_EQ (values, before) << "cut to " << length << " of " << full.getSize() << " bytes";
+        else
+            EXPECT_PRED2 (nearlyEqual, values, settingsA) << "cut to " << length << " of " << full.getSize() << " bytes";
+    }
+}
+
+TEST (HostileState, LengthFieldsThatLie)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::uint32 (juce::uint32 textLength)> field;
+        bool restores;
+    };
+
+    const Case cases[] = {
+        { "exact", [] (juce::uint32 l) { return l; }, true },
+        { "one past the end", [] (juce::uint32 l) { return l + 2; }, true },
+        { "far past the end", [] (juce::uint32) { return 0x7fffffffu; }, true },
+        { "half the document", [] (juce::uint32 l) { return l / 2; }, false },
+        { "zero", [] (juce::uint32) { return 0u; }, false },
+        { "minus one", [] (juce::uint32) { return 0xffffffffu; }, false },
+        { "most negative", [] (juce::uint32) { return 0x80000000u; }, false },
+    };
+
+    BrakvelAudioProcessor processor;
+    writeAll (processor, settingsA);
+    const auto saved = savedState (processor);
+
+    for (const auto& c : cases)
+    {
+        auto block = saved;
+        setLengthField (block, c.field ((juce::uint32) saved.getSize() - 9));
+        writeAll (processor, settingsB);
+        const auto before = readAll (processor);
+        restore (processor, block);
+
+        if (c.restores)
+            EXPECT_PRED2 (nearlyEqual, readAll (processor), settingsA) << c.name;
+        else
+            EXPECT_EQ (readAll (processor), before) << c.name;
+    }
+}
+
+// JUCE's parser recurses once per level. Each deep case would overflow the
+// stack if it reached the parser; each trick would fool a naive depth count.
+TEST (HostileState, DeeplyNestedDocumentsAreRefusedWithoutCrashing)
+{
+    constexpr int deep = 100000;
+
+    struct Case
+    {
+        const char* name;
+        juce::String extra;
+        bool restores;
+    };
+
+    const Case cases[] = {
+        { "three levels", repeated ("<x>", 3) + repeated ("</x>", 3), true },
+        { "within the bound", repeated ("<x>", 60) + repeated ("</x>", 60), true },
+        { "wide, not deep", repeated ("<x/>", deep), true },
+        { "deep, in a comment", "<!--" + repeated ("<x>", deep) + "-->", true },
+        { "just past the bound", repeated ("<x>", 70) + repeated ("</x>", 70), false },
+        { "deep and closed", repeated ("<x>", deep) + repeated ("</x>", deep), false },
+        { "deep and never closed", repeated ("<x>", deep), false },
+        { "deep, with bare close tags", repeated ("<x><x></>", deep), false },
+        { "deep, with \"/>\" in the text", repeated ("<x>/>", deep), false },
+        { "deep, with \"/>\" in attributes", repeated ("<x a=\"/>\" b='/>'>", deep), false },
+        { "deep, with CDATA between", repeated ("<x><![CDATA[</x>]]>", deep), false },
+    };
+
+    BrakvelAudioProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        writeAll (processor, settingsB);
+        const auto before = readAll (processor);
+        restore (processor, stateBlock (documentWith (c.extra)));
+
+        if (c.restores)
+            EXPECT_PRED2 (nearlyEqual, readAll (processor), settingsA) << c.name;
+        else
+            EXPECT_EQ (readAll (processor), before) << c.name;
+    }
+}
+
+TEST (HostileState, HugeAttributesAreReadAndLimited)
+{
+    BrakvelAudioProcessor processor;
+    constexpr int megabyte = 1 << 20;
+
+    // a value of a million nines reads as a huge number: every parameter at its top
+    writeAll (processor, settingsB);
+    restore (processor, stateBlock (documentWithEveryValue (repeated ("9", megabyte))));
+    EXPECT_PRED2 (nearlyEqual, readAll (processor), limitedToRanges (processor, 1.0e300));
+
+    // a million leading zeros do not change the number
+    restore (processor, stateBlock (documentWithEveryValue (repeated ("0", megabyte) + "5")));
+    EXPECT_PRED2 (nearlyEqual, readAll (processor), limitedToRanges (processor, 5.0));
+
+    // an id that matches nothing and an attribute nobody reads change nothing
+    writeAll (processor, settingsB);
+    const auto before = readAll (processor);
+    const auto noise = repeated ("q", megabyte);
+    restore (processor, stateBlock ("<PARAMS><PARAM id=\"" + noise + "\" value=\"1\" " + noise + "=\"2\"/></PARAMS>"));
+    EXPECT_EQ (readAll (processor), before);
+}
+
+// A value text that is not a number reads as 0, then is limited to the range;
+// a NaN must never reach a parameter (it would reach the audio, and the space index).
+TEST (HostileState, NonNumericValuesReadAsNumbersWithinRange)
+{
+    struct Case
+    {
+        const char* text;
+        double readAs;
+    };
+
+    const Case cases[] = {
+        { "abc", 0.0 },  { "", 0.0 },       { "nan", 0.0 },     { "NaN", 0.0 },       { "-nan", 0.0 },
+        { "inf", 1e300 }, { "-inf", -1e300 }, { "1e999", 1e300 }, { "-1e999", -1e300 }, { "12abc", 12.0 },
+        { " 7 ", 7.0 },  { "0x1F", 0.0 },   { "--3", 0.0 },     { "1e-320", 0.0 },
+    };
+
+    BrakvelAudioProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        writeAll (processor, settingsB);
+        restore (processor, stateBlock (documentWithEveryValue (c.text)));
+        const auto values = readAll (processor);
+        EXPECT_PRED2 (nearlyEqual, values, limitedToRanges (processor, c.readAs)) << '"' << c.text << '"';
+
+        for (auto value : values)
+            EXPECT_TRUE (std::isfinite (value)) << '"' << c.text << '"';
+    }
+}
+
+// Whatever the fuzzer ever found, and the seed corpus, through a prepared
+// processor: the state is taken or refused, and the next block is clean.
+TEST (HostileState, FuzzFindingsAndSeedsProcessCleanly)
+{
+    juce::Array<juce::File> inputs;
+
+    for (const auto* folder : { BRAKVEL_FUZZ_REGRESSIONS_DIR, BRAKVEL_FUZZ_CORPUS_DIR })
+        inputs.addArray (juce::File (folder).findChildFiles (juce::File::findFiles, false));
+
+    ASSERT_FALSE (inputs.isEmpty());
+
+    BrakvelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (const auto& file : inputs)
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block));
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (auto value : readAll (processor))
+            EXPECT_TRUE (std::isfinite (value)) << file.getFileName();
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (channel, i, std::sin ((float) i * 0.1f));
+
+        processor.processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_TRUE (std::isfinite (buffer.getMagnitude (channel, 0, 256))) << file.getFileName();
+    }
+}

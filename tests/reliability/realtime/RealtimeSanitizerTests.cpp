@@ -1,0 +1,198 @@
+// Built only in the RealtimeSanitizer tree (-DBRAKVEL_SANITIZE=realtime, clang).
+// processBlock is marked [[clang::nonblocking]] there: any allocation, free,
+// blocking lock or system call under it aborts the process with a report, so a
+// passing run means that none of these scenarios did any of that.
+
+#include "RealtimeHarness.h"
+
+#include <sanitizer/rtsan_interface.h>
+
+namespace brakvel::realtime
+{
+namespace
+{
+// The tool must be able to fail, or everything below proves nothing.
+void allocateInRealtimeContext() [[clang::nonblocking]]
+{
+    auto* samples = new float[64];
+    blackHole = samples;
+    delete[] samples;
+}
+
+TEST (RealtimeSanitizer, IsActiveInThisBuild)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_DEATH (allocateInRealtimeContext(), "RealtimeSanitizer");
+}
+
+TEST (RealtimeSanitizer, SteadyProcessingWithEveryStageActive)
+{
+    BrakvelAudioProcessor processor;
+    setEveryStageActive (processor);
+    processor.prepareToPlay (48000.0, 512);
+    AudioThread audio (processor, 512);
+
+    // 8 s of audio; the gain ramps, flutter and sample-and-hold run throughout
+    audio.run (750);
+    EXPECT_TRUE (audio.outputWasFinite());
+    EXPECT_GT (audio.peak(), 0.0f);
+}
+
+TEST (RealtimeSanitizer, BlockSizesUpToThePreparedOneAndARampingOutput)
+{
+    BrakvelAudioProcessor processor;
+    setEveryStageActive (processor);
+    processor.prepareToPlay (44100.0, 480);
+    AudioThread audio (processor, 480);
+
+    // scratch reshapes within the prepared size, and a gain ramp restarted mid-ramp
+    for (int size : { 480, 1, 7, 64, 479, 256, 0, 480 })
+    {
+        setPlain (processor, ID::output, size % 2 == 0 ? -12.0f : 6.0f);
+        audio.runBlock (size);
+    }
+
+    EXPECT_TRUE (audio.outputWasFinite());
+}
+
+TEST (RealtimeSanitizer, RandomAutomationOfAllElevenParameters)
+{
+    BrakvelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    AudioThread audio (processor, 256);
+    juce::Random random (11);
+
+    // The host writes parameters between blocks on its audio thread (space and
+    // length changes park requests there); the message thread polls the loader.
+    for (int block = 0; block < 3000; ++block)
+    {
+        for (const auto* id : parameterOrder)
+            if (random.nextInt (8) == 0)
+                setRandomValue (processor, id, random);
+
+        audio.runBlock (256);
+
+        if (block % 20 == 0)
+            processor.pollLoader();
+    }
+
+    waitForLoader (processor);
+    audio.run (40);
+    EXPECT_TRUE (audio.outputWasFinite());
+}
+
+TEST (RealtimeSanitizer, ParkedSpaceIsPickedUpCrossfadedAndRetired)
+{
+    BrakvelAudioProcessor processor;
+    setEveryStageActive (processor);
+    processor.prepareToPlay (48000.0, 256);
+    AudioThread audio (processor, 256);
+    audio.run (20);
+
+    // host automation: a non-message thread parks the index
+    std::thread ([&] { setPlain (processor, ID::space, 27.0f); }).join();
+    ASSERT_EQ (processor.getPendingIR(), 27);
+    processor.pollLoader();
+    ASSERT_TRUE (waitForLoader (processor));
+    ASSERT_TRUE (processor.getEngineSlots().snapshot().hasParked);
+
+    // first block: pick-up and the start of the 20 ms fade
+    audio.runBlock (256);
+    const auto fading = processor.getEngineSlots().snapshot();
+    EXPECT_FALSE (fading.hasParked);
+    EXPECT_EQ (fading.currentSpace, 27);
+    EXPECT_GT (fading.xfadeCountdown, 0);
+
+    // the rest of the fade, then the block that hands the old engine over
+    audio.run (6);
+    EXPECT_EQ (processor.getRetiredEnginesWaiting(), 1);
+    processor.pollLoader();
+    EXPECT_EQ (processor.getRetiredEnginesWaiting(), 0);
+    EXPECT_TRUE (audio.outputWasFinite());
+}
+
+TEST (RealtimeSanitizer, LengthChangeRebuildsTheSpace)
+{
+    BrakvelAudioProcessor processor;
+    setPlain (processor, ID::space, 14.0f);
+    processor.prepareToPlay (48000.0, 256);
+    AudioThread audio (processor, 256);
+    const int fullLength = processor.getEngineSlots().getActiveResponseLength();
+
+    setPlain (processor, ID::length, 30.0f);
+    audio.runBlock (256); // sees the new length and parks the space
+    EXPECT_EQ (processor.getPendingIR(), 14);
+    processor.pollLoader();
+    ASSERT_TRUE (waitForLoader (processor));
+    audio.run (8);
+    processor.pollLoader();
+
+    EXPECT_LT (processor.getEngineSlots().getActiveResponseLength(), fullLength / 2);
+    EXPECT_TRUE (audio.outputWasFinite());
+}
+
+TEST (RealtimeSanitizer, StateRestoredOnTheMessageThreadWhileBlocksRun)
+{
+    BrakvelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    const auto first = stateWith (processor, 27, 40.0f);
+    const auto second = stateWith (processor, 20, 90.0f);
+
+    AudioThread audio (processor, 256);
+    std::atomic<bool> running { true };
+    std::thread audioThread ([&]
+                             {
+                                 while (running)
+                                 {
+                                     audio.runBlock (256);
+                                     std::this_thread::sleep_for (std::chrono::microseconds (300));
+                                 }
+                             });
+
+    // each restore changes space, so each one builds and swaps in an engine here
+    for (int restore = 0; restore < 40; ++restore)
+    {
+        const auto& state = restore % 2 == 0 ? first : second;
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.pollLoader();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    running = false;
+    audioThread.join();
+    processor.pollLoader();
+    EXPECT_GT (audio.blocksProcessed(), 40);
+    EXPECT_TRUE (audio.outputWasFinite());
+}
+
+TEST (RealtimeSanitizer, BlockLongerThanPreparedAllocatesOnlyWhereTheDesignSays)
+{
+    BrakvelAudioProcessor processor;
+    setEveryStageActive (processor);
+    processor.prepareToPlay (48000.0, 512);
+    AudioThread audio (processor, 8191);
+
+    // the engines re-prepare and the scratch grows, inside their marked scopes;
+    // the same sizes afterwards, and anything smaller, are allocation-free again
+    for (int size : { 4096, 4096, 8191, 2048, 512, 8191 })
+        audio.runBlock (size);
+
+    EXPECT_TRUE (audio.outputWasFinite());
+}
+
+TEST (RealtimeSanitizer, OfflineBounceBuildsTheParkedSpaceInTheBlock)
+{
+    BrakvelAudioProcessor processor;
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (48000.0, 512);
+    AudioThread audio (processor, 512);
+
+    std::thread ([&] { setPlain (processor, ID::space, 16.0f); }).join();
+    audio.runBlock (512);
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, 16);
+    audio.run (10);
+    processor.pollLoader();
+}
+} // namespace
+} // namespace brakvel::realtime
