@@ -5,6 +5,8 @@
 #include "gui/PluginEditor.h"
 #include "spaces/SpaceCatalogue.h"
 
+#include <cstring>
+
 namespace
 {
 // Pre-delay plus the deepest flutter, on top of the response itself.
@@ -12,6 +14,97 @@ constexpr double maximumPreDelaySeconds = 0.22;
 // Before preparation: the longest response, at the lowest common rate.
 constexpr double longestResponseSeconds = 421596.0 / 44100.0;
 constexpr int preparedScratchLength = 2048;
+
+// Our state documents nest two deep. JUCE's XML parser recurses once per level,
+// so a hostile block nested a hundred thousand deep would overflow the stack of
+// whichever host thread restores it: such blocks are refused before parsing.
+constexpr int deepestStateNesting = 64;
+
+// A cheap, conservative count of element nesting in the XML text of a state
+// block: it may overcount (and refuse) odd documents, never undercount.
+bool isNestingWithinBound (const char* text, size_t length)
+{
+    int depth = 0;
+    size_t i = 0;
+
+    auto startsWith = [&] (const char* token)
+    {
+        const auto tokenLength = std::strlen (token);
+        return length - i >= tokenLength && std::memcmp (text + i, token, tokenLength) == 0;
+    };
+
+    auto skipPast = [&] (const char* terminator)
+    {
+        while (i < length && ! startsWith (terminator))
+            ++i;
+        i += std::strlen (terminator);
+    };
+
+    while (i < length && text[i] != 0)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+        }
+        else if (startsWith ("<!--"))
+        {
+            skipPast ("-->");
+        }
+        else if (startsWith ("<![CDATA["))
+        {
+            skipPast ("]]>");
+        }
+        else if (startsWith ("<?"))
+        {
+            skipPast ("?>");
+        }
+        else if (startsWith ("</"))
+        {
+            --depth;
+            skipPast (">");
+        }
+        else
+        {
+            if (++depth > deepestStateNesting)
+                return false;
+
+            // through the opening tag, quotes and all: "/>" closes it at once
+            char quote = 0;
+
+            for (++i; i < length && text[i] != 0; ++i)
+            {
+                if (quote != 0)
+                {
+                    if (text[i] == quote)
+                        quote = 0;
+                }
+                else if (text[i] == '"' || text[i] == '\'')
+                {
+                    quote = text[i];
+                }
+                else if (text[i] == '>')
+                {
+                    if (text[i - 1] == '/')
+                        --depth;
+                    break;
+                }
+            }
+
+            ++i;
+        }
+    }
+
+    return true;
+}
+
+// JUCE reads the text "nan" as a NaN, which the parameters would take as their
+// value: a value text that is not a number is read as 0, as any other is.
+void readNonNumbersAsZero (juce::XmlElement& state)
+{
+    for (auto* child : state.getChildIterator())
+        if (child->hasAttribute ("value") && std::isnan (child->getDoubleAttribute ("value")))
+            child->setAttribute ("value", 0.0);
+}
 } // namespace
 
 BrakvelAudioProcessor::BrakvelAudioProcessor()
@@ -84,11 +177,23 @@ void BrakvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    constexpr int headerSize = 8; // magic number and text length
+
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto textLength = (size_t) juce::jlimit (0, sizeInBytes - headerSize, declaredLength);
+
+    if (! isNestingWithinBound (bytes + headerSize, textLength))
         return;
 
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    {
+        readNonNumbersAsZero (*xml);
         apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    }
 }
 
 //==============================================================================
@@ -224,6 +329,9 @@ void BrakvelAudioProcessor::buildParkedRequestNow()
         return;
 
     // Offline there is no deadline: build here, so the change lands on this block.
+    // Only called when the host says it is not real-time, hence no real-time check.
+    BRAKVEL_ALLOCATES_BY_DESIGN;
+
     if (auto engine = loadIRSync (index))
         retire (engineSlots.swapInNewConv (std::move (engine), false, getSampleRate()));
 }
@@ -280,13 +388,27 @@ void BrakvelAudioProcessor::releaseResources()
 
 void BrakvelAudioProcessor::resizeScratch (int numChannels, int numSamples)
 {
-    for (auto* buffer : { &dryBuffer, &lofiBuffer, &wetBuffer, &retiredWetBuffer })
+    const auto buffers = { &dryBuffer, &lofiBuffer, &wetBuffer, &retiredWetBuffer };
+
+    if (numChannels > scratchChannelCapacity || numSamples > scratchSampleCapacity)
+    {
+        // A block longer than prepared: the one place processing allocates by design.
+        // The buffers grow to the bounding shape, so any shape within it fits later.
+        BRAKVEL_ALLOCATES_BY_DESIGN;
+        scratchChannelCapacity = juce::jmax (scratchChannelCapacity, numChannels);
+        scratchSampleCapacity = juce::jmax (scratchSampleCapacity, numSamples);
+
+        for (auto* buffer : buffers)
+            buffer->setSize (scratchChannelCapacity, scratchSampleCapacity, false, false, true);
+    }
+
+    for (auto* buffer : buffers)
         if (buffer->getNumChannels() != numChannels || buffer->getNumSamples() != numSamples)
             buffer->setSize (numChannels, numSamples, false, false, true);
 }
 
 //==============================================================================
-void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) BRAKVEL_NONBLOCKING
 {
     juce::ignoreUnused (midi);
     juce::ScopedNoDenormals noDenormals;

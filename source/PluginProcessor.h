@@ -5,6 +5,7 @@
 #include "dsp/Noise.h"
 #include "dsp/PreDelay.h"
 #include "spaces/EngineSlots.h"
+#include "spaces/RealtimeChecks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,7 +23,8 @@ public:
     const juce::String getName() const override { return JucePlugin_Name; }
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // The real-time entry point: checked by RealtimeSanitizer in its build.
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) BRAKVEL_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override;
@@ -129,6 +131,8 @@ private:
     std::atomic<bool> stopLoader { false };
 
     juce::AudioBuffer<float> dryBuffer, lofiBuffer, wetBuffer, retiredWetBuffer;
+    // the largest shape the scratch buffers have held: anything within it reshapes without allocating
+    int scratchChannelCapacity = 0, scratchSampleCapacity = 0;
 
     IRPoller poller { *this };
 

@@ -1,5 +1,7 @@
 #include "EngineSlots.h"
 
+#include "RealtimeChecks.h"
+
 namespace brakvel
 {
 using Lock = juce::SpinLock::ScopedLockType;
@@ -134,6 +136,9 @@ void EngineSlots::guardBlockSize (int numSamples)
     if (numSamples <= (int) spec.maximumBlockSize)
         return;
 
+    // A block longer than prepared: the engines re-prepare here, on the audio
+    // thread, because the host gave no chance to do it anywhere else.
+    BRAKVEL_ALLOCATES_BY_DESIGN;
     spec.maximumBlockSize = (juce::uint32) numSamples;
 
     for (auto* engine : { convSlots[0].get(), convSlots[1].get(), pendingConv.get() })
