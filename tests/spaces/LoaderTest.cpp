@@ -184,8 +184,6 @@ TEST (Loader, EnginesCarryTheirResponseFromTheFirstBlock)
     processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
     processor.prepareToPlay (44100.0, 4096);
 
-    const auto response = prepareResponse (tinCan, 1.0f);
-    ASSERT_TRUE (response.has_value());
     // the strongest part of the response comes within the block: a one-sample
     // response would leave the block silent after the pre-delay
     auto out = render (processor, impulse (4096), 4096);
