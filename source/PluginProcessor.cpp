@@ -343,6 +343,9 @@ void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         return;
 
     const int maximumBlock = juce::jmax (1, samplesPerBlock);
+    // The chain reads the rate back through getSampleRate(); a caller that prepares
+    // us directly (a tool, a test) has not set it, as the framework's wrappers do.
+    setRateAndBufferSizeDetails (sampleRate, maximumBlock);
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlock, (juce::uint32) getTotalNumOutputChannels() };
 
     // a build still running was made for the old spec
