@@ -16,6 +16,11 @@ void PreDelay::process (juce::AudioBuffer<float>& buffer,
                         float flutter,
                         juce::SmoothedValue<float>& inputGain) noexcept
 {
+    // without a rate there is no delay to compute, and an infinite phase step would
+    // leave the oscillator at NaN for good (its phase survives preparation)
+    if (! (sampleRate > 0.0))
+        return;
+
     constexpr float twoPi = 6.2831855f;
     const auto fs = (float) sampleRate;
     const float rateHz = 3.4f * flutter + 0.1f;
@@ -34,7 +39,12 @@ void PreDelay::process (juce::AudioBuffer<float>& buffer,
         if (flutterPhase > twoPi)
             flutterPhase -= twoPi;
 
-        const auto delaySamples = (float) ((double) (baseSeconds + modulation) * sampleRate);
+        auto delaySamples = (float) ((double) (baseSeconds + modulation) * sampleRate);
+
+        // the line clamps to its length but not a NaN, which would index far outside it
+        if (! (delaySamples >= 0.0f))
+            delaySamples = 0.0f;
+
         predelayLine.setDelay (delaySamples);
 
         for (int channel = 0; channel < numChannels; ++channel)

@@ -1,0 +1,88 @@
+#include <dsp/Noise.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int blockLength = 4096;
+
+juce::AudioBuffer<float> silence (int channels)
+{
+    juce::AudioBuffer<float> buffer (channels, blockLength);
+    buffer.clear();
+    return buffer;
+}
+
+TEST (Noise, StaysWithinTwoPercentOfTheAmountAndIsCentred)
+{
+    for (float amount : { 1.0f, 0.5f, 0.01f })
+    {
+        brakvel::NoiseSource noise;
+        noise.reseed (42);
+        auto buffer = silence (2);
+        noise.process (buffer, blockLength, amount);
+
+        const float bound = 0.02f * amount;
+        double sum = 0.0;
+
+        for (int i = 0; i < blockLength; ++i)
+        {
+            const float left = buffer.getSample (0, i);
+            ASSERT_LE (std::abs (left), bound) << amount << ", sample " << i;
+            ASSERT_EQ (left, buffer.getSample (1, i)) << amount << ", sample " << i;
+            sum += left;
+        }
+
+        // white and uniform: it fills the range and averages out
+        EXPECT_GT (buffer.getMagnitude (0, blockLength), 0.95f * bound) << amount;
+        EXPECT_LT (std::abs (sum / blockLength), 0.05 * bound) << amount;
+    }
+}
+
+TEST (Noise, AddsNothingAtOrBelowTheThreshold)
+{
+    for (float amount : { 0.0f, 0.00005f, 0.0001f })
+    {
+        brakvel::NoiseSource noise;
+        noise.reseed (7);
+        juce::AudioBuffer<float> buffer (2, 64);
+        for (int i = 0; i < 64; ++i)
+        {
+            buffer.setSample (0, i, 0.25f);
+            buffer.setSample (1, i, -0.25f);
+        }
+
+        noise.process (buffer, 64, amount);
+
+        for (int i = 0; i < 64; ++i)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), 0.25f) << amount;
+            ASSERT_EQ (buffer.getSample (1, i), -0.25f) << amount;
+        }
+    }
+}
+
+// A mono buffer advances only the left generator; a reseed brings both back
+// into step, and the same seed replays the same noise.
+TEST (Noise, ReseedRealignsBothGeneratorsAndReplaysTheSequence)
+{
+    brakvel::NoiseSource noise;
+    noise.reseed (99);
+    auto first = silence (2);
+    noise.process (first, blockLength, 1.0f);
+
+    auto mono = silence (1);
+    noise.process (mono, 100, 1.0f);
+    EXPECT_NE (mono.getMagnitude (0, 100), 0.0f);
+
+    noise.reseed (99);
+    auto replay = silence (2);
+    noise.process (replay, blockLength, 1.0f);
+
+    for (int i = 0; i < blockLength; ++i)
+    {
+        ASSERT_EQ (replay.getSample (0, i), replay.getSample (1, i)) << i;
+        ASSERT_EQ (replay.getSample (0, i), first.getSample (0, i)) << i;
+    }
+}
+} // namespace

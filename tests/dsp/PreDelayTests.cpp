@@ -1,0 +1,234 @@
+#include <dsp/PreDelay.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// A pre-delay prepared at one rate, with a unity input gain ramp of its own.
+struct PreDelayFixture
+{
+    explicit PreDelayFixture (double rate) : sampleRate (rate)
+    {
+        preDelay.prepare ({ sampleRate, 512, 2 });
+        inputGain.reset (sampleRate, 0.01);
+        inputGain.setCurrentAndTargetValue (1.0f);
+    }
+
+    // Runs a signal (same on both channels) through in blocks; returns the left output.
+    std::vector<float> run (const std::vector<float>& signal, float predelayMs, float flutter, int blockSize = 512)
+    {
+        const int length = (int) signal.size();
+        juce::AudioBuffer<float> buffer (2, length);
+        buffer.copyFrom (0, 0, signal.data(), length);
+        buffer.copyFrom (1, 0, signal.data(), length);
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, length - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
+            preDelay.process (block, n, sampleRate, predelayMs, flutter, inputGain);
+        }
+
+        for (int i = 0; i < length; ++i)
+            EXPECT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << "channels differ at " << i;
+
+        const auto* out = buffer.getReadPointer (0);
+        return { out, out + length };
+    }
+
+    double sampleRate;
+    brakvel::PreDelay preDelay;
+    juce::SmoothedValue<float> inputGain;
+};
+
+// Through a linear-interpolating delay a ramp n stays a ramp, n - d: the output
+// reads off the delay in samples at every sample.
+std::vector<float> makeIndexRamp (int length)
+{
+    std::vector<float> ramp ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        ramp[(size_t) i] = (float) i;
+    return ramp;
+}
+
+TEST (PreDelay, LineHoldsHalfASecond)
+{
+    for (auto [rate, expected] : { std::pair { 44100.0, 22050 }, std::pair { 48000.0, 24000 }, std::pair { 96000.0, 48000 } })
+    {
+        PreDelayFixture fixture (rate);
+        EXPECT_EQ (fixture.preDelay.getMaximumDelayInSamples(), expected) << rate;
+    }
+}
+
+// 1 ms at 44.1 kHz is 44.1 samples: an impulse splits 0.9 / 0.1 across samples 44 and 45.
+TEST (PreDelay, ImpulseLandsAtTheFractionalDelay)
+{
+    PreDelayFixture fixture (44100.0);
+    std::vector<float> impulse (128, 0.0f);
+    impulse[0] = 1.0f;
+
+    const auto out = fixture.run (impulse, 1.0f, 0.0f);
+
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        if (i == 44)
+            EXPECT_NEAR (out[i], 0.9f, 1.0e-4f);
+        else if (i == 45)
+            EXPECT_NEAR (out[i], 0.1f, 1.0e-4f);
+        else
+            EXPECT_EQ (out[i], 0.0f) << i;
+    }
+}
+
+struct DelayCase
+{
+    double sampleRate;
+    float predelayMs;
+    double expectedSamples;
+};
+
+TEST (PreDelay, WithoutFlutterTheDelayIsExactlyThePreDelay)
+{
+    const DelayCase cases[] = { { 44100.0, 1.0f, 44.1 },    { 48000.0, 1.0f, 48.0 },     { 44100.0, 20.0f, 882.0 },
+                                { 48000.0, 200.0f, 9600.0 }, { 44100.0, 200.0f, 8820.0 }, { 96000.0, 33.3f, 3196.8 } };
+
+    for (const auto& c : cases)
+    {
+        PreDelayFixture fixture (c.sampleRate);
+        const int length = (int) c.expectedSamples + 600;
+        const auto out = fixture.run (makeIndexRamp (length), c.predelayMs, 0.0f, 256);
+
+        for (int i = (int) c.expectedSamples + 2; i < length; ++i)
+            ASSERT_NEAR ((float) i - out[(size_t) i], c.expectedSamples, 2.0e-3) << c.sampleRate << " Hz, " << c.predelayMs << " ms, sample " << i;
+    }
+}
+
+// Flutter 1 on 200 ms: the delay follows 200 ms + (sin * 0.5 + 0.5) * 20 ms with
+// the oscillator at 3.5 Hz, whatever the block size.
+TEST (PreDelay, FullFlutterSwingsTheDelayBetween200And220ms)
+{
+    constexpr double rate = 44100.0;
+    const int length = (int) (rate * 1.5);
+    const auto ramp = makeIndexRamp (length);
+
+    for (int blockSize : { 512, 97, 1 })
+    {
+        PreDelayFixture fixture (rate);
+        const float startPhase = fixture.preDelay.getFlutterPhase();
+        const auto out = fixture.run (ramp, 200.0f, 1.0f, blockSize);
+
+        // the oscillator as the product runs it: a float phase, 2 pi as 6.2831855f
+        constexpr float twoPi = 6.2831855f;
+        const float increment = 3.5f * twoPi / (float) rate;
+        float phase = startPhase;
+        double shortest = 1.0e9, longest = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float modulation = (std::sin (phase) * 0.5f + 0.5f) * 0.02f;
+            phase += increment;
+            if (phase > twoPi)
+                phase -= twoPi;
+
+            if (i < 10000)
+                continue; // the line is still filling
+
+            const double delay = i - (double) out[(size_t) i];
+            ASSERT_NEAR (delay, (0.2f + modulation) * rate, 0.05) << "block " << blockSize << ", sample " << i;
+            shortest = juce::jmin (shortest, delay);
+            longest = juce::jmax (longest, delay);
+        }
+
+        EXPECT_NEAR (shortest, 0.200 * rate, 0.5) << blockSize;
+        EXPECT_NEAR (longest, 0.220 * rate, 0.5) << blockSize;
+    }
+}
+
+TEST (PreDelay, FlutterPhaseStaysWithinOneTurn)
+{
+    PreDelayFixture fixture (8000.0);
+    for (int block = 0; block < 50; ++block)
+    {
+        fixture.run (std::vector<float> (400, 0.0f), 10.0f, 1.0f);
+        ASSERT_GE (fixture.preDelay.getFlutterPhase(), 0.0f);
+        ASSERT_LE (fixture.preDelay.getFlutterPhase(), juce::MathConstants<float>::twoPi);
+    }
+}
+
+// 20 ms, then 100 ms from the next block: the read position jumps at once, the
+// first sample of that block already coming from 100 ms back.
+TEST (PreDelay, AStepInPreDelayJumpsAtTheNextBlock)
+{
+    constexpr double rate = 44100.0;
+    PreDelayFixture fixture (rate);
+    const auto ramp = makeIndexRamp (6000);
+    const std::vector<float> first (ramp.begin(), ramp.begin() + 5000);
+    const std::vector<float> second (ramp.begin() + 5000, ramp.end());
+
+    const auto before = fixture.run (first, 20.0f, 0.0f, 500);
+    const auto after = fixture.run (second, 100.0f, 0.0f, 500);
+
+    EXPECT_NEAR (4999.0f - before.back(), 882.0f, 2.0e-3f);
+    EXPECT_NEAR (5000.0f - after.front(), 4410.0f, 2.0e-3f);
+
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_NEAR (5000.0f + (float) i - after[i], 4410.0f, 2.0e-3f) << i;
+}
+
+// The input gain ramp scales each sample as it enters the line, one ramp step per
+// sample (not per channel), so the delayed output carries the ramp.
+TEST (PreDelay, InputGainRampScalesSamplesAsTheyEnter)
+{
+    constexpr double rate = 48000.0;
+    PreDelayFixture fixture (rate);
+    fixture.inputGain.reset (96); // steps
+    fixture.inputGain.setCurrentAndTargetValue (1.0f);
+    fixture.inputGain.setTargetValue (2.0f);
+
+    const auto out = fixture.run (std::vector<float> (400, 1.0f), 1.0f, 0.0f, 32);
+
+    for (int i = 0; i < 400; ++i)
+    {
+        const int entered = i - 48; // 1 ms at 48 kHz
+        const float expected = entered < 0 ? 0.0f : (entered >= 95 ? 2.0f : 1.0f + (float) (entered + 1) / 96.0f);
+        ASSERT_NEAR (out[(size_t) i], expected, 1.0e-5f) << i;
+    }
+
+    EXPECT_FALSE (fixture.inputGain.isSmoothing());
+}
+
+TEST (PreDelay, PrepareEmptiesTheLineButKeepsTheFlutterPhase)
+{
+    PreDelayFixture fixture (44100.0);
+    fixture.run (std::vector<float> (1000, 0.7f), 5.0f, 0.5f);
+    const float phase = fixture.preDelay.getFlutterPhase();
+    ASSERT_NE (phase, 0.0f);
+
+    fixture.preDelay.prepare ({ 44100.0, 512, 2 });
+    EXPECT_EQ (fixture.preDelay.getFlutterPhase(), phase);
+
+    for (auto y : fixture.run (std::vector<float> (200, 0.0f), 1.0f, 0.0f))
+        ASSERT_EQ (y, 0.0f);
+}
+} // namespace
+
+namespace
+{
+// Called before the host has told us a rate: the stage must neither read outside
+// its line nor leave the oscillator at NaN for the blocks that follow.
+TEST (PreDelay, WithoutARateLeavesTheOscillatorUsable)
+{
+    PreDelayFixture fixture (44100.0);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+
+    fixture.preDelay.process (buffer, 64, 0.0, 10.0f, 1.0f, fixture.inputGain);
+    EXPECT_TRUE (std::isfinite (fixture.preDelay.getFlutterPhase()));
+
+    for (auto y : fixture.run (std::vector<float> (2000, 0.25f), 10.0f, 1.0f))
+        ASSERT_TRUE (std::isfinite (y));
+}
+} // namespace
