@@ -11,7 +11,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev libzita-convolver-dev
-  xvfb xauth openbox x11-apps
+  xvfb xauth openbox x11-apps x11-utils
   fonts-inter
   clang-22 libclang-rt-22-dev
 )
