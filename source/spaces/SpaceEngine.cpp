@@ -1,6 +1,9 @@
 #include "SpaceEngine.h"
 
 #include "ImpulseResponse.h"
+#include "TailWorker.h"
+
+#include <numeric>
 
 namespace brakvel
 {
@@ -8,9 +11,13 @@ SpaceEngine::SpaceEngine (juce::dsp::ConvolutionMessageQueue& queue, int index, 
     : convolution (juce::dsp::Convolution::Latency { 0 }, queue),
       spaceIndex (index),
       responseLength (length),
+      headLength (length),
       serial (buildSerial)
 {
 }
+
+// The tail leaves the worker before anything it reads is freed.
+SpaceEngine::~SpaceEngine() = default;
 
 void SpaceEngine::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -21,6 +28,39 @@ void SpaceEngine::process (const juce::dsp::AudioBlock<const float>& input,
                            juce::dsp::AudioBlock<float>& output) noexcept
 {
     convolution.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+
+    if (tail != nullptr)
+        tail->process (input, output);
+}
+
+void normaliseLikeFramework (juce::AudioBuffer<float>& response)
+{
+    // the same arithmetic, in the same order, as the framework's own normalisation
+    const int numChannels = juce::jmin (2, response.getNumChannels());
+    const int numSamples = response.getNumSamples();
+    float largest = 0.0f;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* samples = response.getReadPointer (channel);
+        largest = juce::jmax (largest, std::accumulate (samples, samples + numSamples, 0.0f,
+                                                        [] (float sum, float sample) { return sum + (sample * sample); }));
+    }
+
+    const float factor = largest < 1e-8f ? 1.0f : 0.125f / std::sqrt (largest);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::multiply (response.getWritePointer (channel), factor, numSamples);
+}
+
+//==============================================================================
+EngineFactory::EngineFactory() : worker (std::make_shared<TailWorker>()) {}
+
+EngineFactory::~EngineFactory() = default;
+
+void EngineFactory::setNonRealtime (bool isNonRealtime) noexcept
+{
+    worker->setNonRealtime (isNonRealtime);
 }
 
 std::unique_ptr<SpaceEngine> EngineFactory::build (int spaceIndex,
@@ -46,20 +86,37 @@ std::unique_ptr<SpaceEngine> EngineFactory::build (juce::AudioBuffer<float>&& re
 
     const std::lock_guard<std::mutex> lock (buildMutex);
 
-    auto engine = std::make_unique<SpaceEngine> (queue, spaceIndex, response.getNumSamples(), serial);
-    auto& convolution = engine->convolution;
+    // the stereo pair at most, as the framework's Stereo::yes keeps
+    if (response.getNumChannels() > 2)
+        response.setSize (2, response.getNumSamples(), true, false, true);
+
+    normaliseLikeFramework (response);
+
+    const int length = response.getNumSamples();
+    const auto layout = chooseLayout (length, (int) spec.maximumBlockSize, firstPartition);
+
+    auto engine = std::make_unique<SpaceEngine> (queue, spaceIndex, length, serial);
+    engine->headLength = layout.headLength;
+
+    juce::AudioBuffer<float> head (response.getNumChannels(), layout.headLength);
+    for (int channel = 0; channel < response.getNumChannels(); ++channel)
+        head.copyFrom (channel, 0, response, channel, 0, layout.headLength);
 
     // The framework loads a response on its background queue and switches to it
     // later, with a fade from a one-sample response. Preparing once more after the
     // load runs the queued load here and installs its result at once, so the
     // engine carries the whole response from its first block.
+    auto& convolution = engine->convolution;
     convolution.prepare (spec);
-    convolution.loadImpulseResponse (std::move (response),
+    convolution.loadImpulseResponse (std::move (head),
                                      spec.sampleRate, // declared at the processing rate: never resampled
                                      juce::dsp::Convolution::Stereo::yes,
                                      juce::dsp::Convolution::Trim::no,
-                                     juce::dsp::Convolution::Normalise::yes);
+                                     juce::dsp::Convolution::Normalise::no); // normalised above, head and tail alike
     convolution.prepare (spec);
+
+    if (! layout.stretches.empty())
+        engine->tail = std::make_unique<SpaceTail> (response, layout, (int) spec.maximumBlockSize, worker);
 
     return engine;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SpaceTail.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
@@ -7,12 +9,18 @@
 
 namespace brakvel
 {
+class TailWorker;
+
 // One convolution engine with the response of one space, ready to run: it
-// convolves with that response from its very first sample.
+// convolves with that response from its very first sample, with no latency.
+// The head of the response runs in the framework's zero-latency convolution on
+// the audio thread; the rest, when the response is longer, in a tail that the
+// factory's worker computes ahead of time (see SpaceTail).
 class SpaceEngine
 {
 public:
     SpaceEngine (juce::dsp::ConvolutionMessageQueue& queue, int spaceIndex, int responseLength, juce::uint64 serial);
+    ~SpaceEngine();
 
     // Re-prepares for a new maximum block size (allocates).
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -26,21 +34,36 @@ public:
     // replaces one from a later request.
     juce::uint64 getSerial() const noexcept { return serial; }
 
+    // Samples convolved on the audio thread by the head; the whole response when there is no tail.
+    int getHeadLength() const noexcept { return headLength; }
+    const SpaceTail* getTail() const noexcept { return tail.get(); }
+
 private:
     friend class EngineFactory;
 
     juce::dsp::Convolution convolution;
+    std::unique_ptr<SpaceTail> tail;
     const int spaceIndex;
     const int responseLength;
+    int headLength = 0;
     const juce::uint64 serial;
 };
 
-// Builds engines. All engines share one background queue, so no engine starts or
-// stops a thread of its own; the queue accepts one producer at a time, so builds
-// are serialised. Never used on a real-time audio thread.
+// Scales a response exactly as the framework's Normalise::yes does (the first
+// two channels; 0.125 over the root of the largest channel energy), so that the
+// head and the tail share one gain.
+void normaliseLikeFramework (juce::AudioBuffer<float>& response);
+
+// Builds engines. All engines share one background queue and one tail worker,
+// so no engine starts or stops a thread of its own; the queue accepts one
+// producer at a time, so builds are serialised. Never used on a real-time
+// audio thread, except setNonRealtime. Outlives every engine it builds.
 class EngineFactory
 {
 public:
+    EngineFactory();
+    ~EngineFactory();
+
     std::unique_ptr<SpaceEngine> build (int spaceIndex,
                                         float lengthFraction,
                                         const juce::dsp::ProcessSpec& spec,
@@ -52,8 +75,18 @@ public:
                                         const juce::dsp::ProcessSpec& spec,
                                         juce::uint64 serial);
 
+    // Any thread, the audio thread included: when the host renders offline, the
+    // audio thread computes the tails itself, so a bounce never depends on how
+    // the worker was scheduled.
+    void setNonRealtime (bool isNonRealtime) noexcept;
+
+    // For measurements: the first partition of the tail (0 = chosen from the block size).
+    void setFirstPartition (int samples) noexcept { firstPartition = samples; }
+
 private:
     juce::dsp::ConvolutionMessageQueue queue;
+    std::shared_ptr<TailWorker> worker;
     std::mutex buildMutex;
+    int firstPartition = 0;
 };
 } // namespace brakvel

@@ -1,0 +1,122 @@
+#include "SpaceTail.h"
+
+#include "TailWorker.h"
+
+namespace brakvel
+{
+ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPartition)
+{
+    ResponseLayout layout;
+
+    int partition = firstPartition;
+
+    if (partition <= 0)
+        partition = juce::jlimit (1024, 8192, juce::nextPowerOfTwo (juce::jmax (1, maximumBlock)) * 16);
+
+    layout.headLength = juce::jmin (responseLength, 2 * partition);
+
+    if (responseLength <= layout.headLength)
+        return layout;
+
+    const int firstEnd = juce::jmin (responseLength, 16 * partition);
+    layout.stretches.push_back ({ layout.headLength, firstEnd, partition });
+
+    if (responseLength > firstEnd)
+    {
+        // at most 16,384: a chunk the audio thread must fill in stays short
+        const int late = juce::jmin (8 * partition, juce::jmax (16384, partition));
+        layout.stretches.push_back ({ firstEnd, responseLength, late });
+    }
+
+    return layout;
+}
+
+namespace
+{
+    int historyCapacity (const ResponseLayout& layout, int maximumBlock)
+    {
+        int longest = maximumBlock;
+
+        for (const auto& stretch : layout.stretches)
+            longest = juce::jmax (longest, 2 * stretch.partition + maximumBlock);
+
+        // room for the reads of a worker that fell a long way behind
+        return juce::nextPowerOfTwo (juce::jmax (1 << 17, 4 * longest));
+    }
+} // namespace
+
+SpaceTail::SpaceTail (const juce::AudioBuffer<float>& response, const ResponseLayout& layout, int maximumBlock,
+                      std::shared_ptr<TailWorker> tailWorker)
+    : history (2, historyCapacity (layout, maximumBlock)),
+      largestPiece (juce::jmax (1, maximumBlock)),
+      worker (std::move (tailWorker))
+{
+    for (const auto& stretch : layout.stretches)
+        segments.push_back (std::make_unique<TailSegment> (response, 2, stretch.start, stretch.end, stretch.partition, largestPiece));
+
+    if (worker != nullptr)
+        worker->add (*this);
+}
+
+SpaceTail::~SpaceTail()
+{
+    if (worker != nullptr)
+        worker->remove (*this);
+}
+
+void SpaceTail::process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept
+{
+    const auto numSamples = juce::jmin (input.getNumSamples(), output.getNumSamples());
+    // as the head: a mono input feeds the left response, copied to every output
+    const auto numActive = (int) juce::jmin ((size_t) 2, input.getNumChannels(), output.getNumChannels());
+
+    // blocks longer than the tail was built for go through in pieces, so the
+    // slots never wrap onto a chunk still being read
+    for (size_t offset = 0; offset < numSamples; offset += (size_t) largestPiece)
+    {
+        const auto piece = juce::jmin ((size_t) largestPiece, numSamples - offset);
+        const auto position = history.getNumWritten();
+        history.write (input, offset, piece);
+
+        for (auto& segment : segments)
+        {
+            // output sample n carries y'[n - start]
+            const auto from = position - segment->getStart();
+            const auto skip = from < 0 ? juce::jmin ((juce::int64) piece, -from) : (juce::int64) 0;
+
+            if ((juce::int64) piece > skip)
+                segment->addOutput (history, from + skip, (int) ((juce::int64) piece - skip), output, offset + (size_t) skip, numActive);
+        }
+    }
+
+    // outputs beyond the stereo pair repeat the left, as the head does
+    for (auto channel = (size_t) numActive; channel < output.getNumChannels(); ++channel)
+        output.getSingleChannelBlock (channel).copyFrom (output.getSingleChannelBlock (0));
+}
+
+bool SpaceTail::computeAhead() noexcept
+{
+    bool didWork = false;
+
+    for (auto& segment : segments)
+        didWork = segment->computeAhead (history) || didWork;
+
+    return didWork;
+}
+
+juce::int64 SpaceTail::getChunksComputedByAudioThread() const noexcept
+{
+    juce::int64 total = 0;
+    for (const auto& segment : segments)
+        total += segment->getChunksComputed (TailSegment::audioWriter);
+    return total;
+}
+
+juce::int64 SpaceTail::getChunksComputedByWorker() const noexcept
+{
+    juce::int64 total = 0;
+    for (const auto& segment : segments)
+        total += segment->getChunksComputed (TailSegment::workerWriter);
+    return total;
+}
+} // namespace brakvel

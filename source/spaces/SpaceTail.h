@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TailSegment.h"
+
+#include <memory>
+#include <vector>
+
+namespace brakvel
+{
+class TailWorker;
+
+// Where an engine splits its response: the head [0, headLength) runs on the
+// audio thread in the framework's zero-latency convolution; the rest is cut
+// into stretches, each with a partition size at most half its start, that a
+// worker computes ahead of time.
+struct ResponseLayout
+{
+    struct Stretch
+    {
+        int start, end, partition;
+    };
+
+    int headLength = 0;
+    std::vector<Stretch> stretches;
+};
+
+// The layout for a response length and the host's largest block: a head of two
+// first partitions, a stretch of fourteen of them, then partitions eight times
+// as long. The first partition grows with the block (measured best: 1,024
+// samples at 64-sample blocks); `firstPartition` > 0 overrides it.
+ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPartition = 0);
+
+// The late part of one engine's response: its stretches and the input they
+// read. The audio thread feeds it and reads it; the worker computes ahead.
+class SpaceTail
+{
+public:
+    SpaceTail (const juce::AudioBuffer<float>& normalisedResponse, const ResponseLayout& layout, int maximumBlock,
+               std::shared_ptr<TailWorker> worker);
+    ~SpaceTail();
+
+    // Audio thread: takes a block of input and adds the tail's share of the
+    // output for the same samples. Never waits; computes what the worker has
+    // not delivered in time (and everything when bouncing offline).
+    void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
+
+    // Worker: one pass over the stretches.
+    bool computeAhead() noexcept;
+
+    // Chunks computed by the audio thread (in time: the worker was late, or offline).
+    juce::int64 getChunksComputedByAudioThread() const noexcept;
+    juce::int64 getChunksComputedByWorker() const noexcept;
+
+private:
+    InputHistory history;
+    std::vector<std::unique_ptr<TailSegment>> segments;
+    const int largestPiece;
+    std::shared_ptr<TailWorker> worker;
+};
+} // namespace brakvel

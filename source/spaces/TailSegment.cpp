@@ -1,0 +1,312 @@
+#include "TailSegment.h"
+
+namespace brakvel
+{
+namespace
+{
+    int log2Of (int powerOfTwo)
+    {
+        int order = 0;
+        while ((1 << order) < powerOfTwo)
+            ++order;
+        return order;
+    }
+
+    juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
+    {
+        return a >= 0 ? a / b : -((-a + b - 1) / b);
+    }
+} // namespace
+
+//==============================================================================
+InputHistory::InputHistory (int numChannels, int capacity)
+    : channels ((size_t) numChannels, std::vector<float> ((size_t) capacity, 0.0f)),
+      mask (capacity - 1)
+{
+    jassert (juce::isPowerOfTwo (capacity));
+}
+
+void InputHistory::write (const juce::dsp::AudioBlock<const float>& block, size_t offset, size_t numSamples) noexcept
+{
+    const auto position = numWritten.load (std::memory_order_relaxed);
+    const auto sourceChannels = block.getNumChannels();
+
+    for (size_t channel = 0; channel < channels.size(); ++channel)
+    {
+        const auto* source = block.getChannelPointer (juce::jmin (channel, sourceChannels - 1)) + offset;
+        auto& ring = channels[channel];
+        const int first = (int) (position & mask);
+        const int firstPart = juce::jmin ((int) numSamples, mask + 1 - first);
+
+        std::copy (source, source + firstPart, ring.data() + first);
+        std::copy (source + firstPart, source + numSamples, ring.data());
+    }
+
+    numWritten.store (position + (juce::int64) numSamples, std::memory_order_release);
+}
+
+void InputHistory::read (int channel, juce::int64 from, int count, float* dest) const noexcept
+{
+    if (from < 0)
+    {
+        const int silent = (int) juce::jmin ((juce::int64) count, -from);
+        std::fill (dest, dest + silent, 0.0f);
+        dest += silent;
+        count -= silent;
+        from = 0;
+    }
+
+    const auto& ring = channels[(size_t) channel];
+    const int first = (int) (from & mask);
+    const int firstPart = juce::jmin (count, mask + 1 - first);
+
+    std::copy (ring.data() + first, ring.data() + first + firstPart, dest);
+    std::copy (ring.data(), ring.data() + (count - firstPart), dest + firstPart);
+}
+
+//==============================================================================
+TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channelsToUse, int startSample, int endSample,
+                          int partition, int maximumBlock)
+    : numChannels (channelsToUse),
+      start (startSample),
+      partitionSize (partition),
+      numBins (partition + 1),
+      binStride ((size_t) (partition + 1 + 15) & ~(size_t) 15),
+      fft (log2Of (2 * partition))
+{
+    jassert (juce::isPowerOfTwo (partition) && start >= 2 * partition && endSample > start);
+
+    const int fftSize = 2 * partitionSize;
+    numPartitions = (endSample - start + partitionSize - 1) / partitionSize;
+    // Slots for the spectra a chunk reads, the chunks computed ahead of the audio
+    // thread, and the outputs it reads while later ones are written.
+    numSlots = numPartitions + (start + maximumBlock) / partitionSize + 6;
+
+    const auto spectrumFloats = (size_t) numPartitions * (size_t) numChannels * binStride;
+    responseRe.calloc (spectrumFloats);
+    responseIm.calloc (spectrumFloats);
+
+    juce::HeapBlock<float> buffer ((size_t) fftSize * 2, true);
+
+    for (int part = 0; part < numPartitions; ++part)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const int source = juce::jmin (channel, response.getNumChannels() - 1);
+            const int from = start + part * partitionSize;
+            const int count = juce::jmin (partitionSize, endSample - from);
+
+            std::fill (buffer.get(), buffer.get() + fftSize * 2, 0.0f);
+            std::copy (response.getReadPointer (source, from), response.getReadPointer (source, from) + count, buffer.get());
+            fft.performRealOnlyForwardTransform (buffer.get(), true);
+
+            auto* re = responseRe.get() + responseIndex (part, channel);
+            auto* im = responseIm.get() + responseIndex (part, channel);
+
+            for (int bin = 0; bin < numBins; ++bin)
+            {
+                re[bin] = buffer[2 * bin];
+                im[bin] = buffer[2 * bin + 1];
+            }
+        }
+    }
+
+    const auto slotFloats = (size_t) numSlots * (size_t) numChannels * binStride;
+    const auto outputFloats = (size_t) numSlots * (size_t) numChannels * (size_t) partitionSize;
+
+    for (auto& copy : copies)
+    {
+        copy.spectraRe.calloc (slotFloats);
+        copy.spectraIm.calloc (slotFloats);
+        copy.outputs.calloc (outputFloats);
+        copy.markers.reset (new std::atomic<juce::int64>[(size_t) numSlots]);
+
+        for (int slot = 0; slot < numSlots; ++slot)
+            copy.markers[(size_t) slot].store (-1);
+
+        copy.scratch.fftBuffer.calloc ((size_t) fftSize * 2);
+        copy.scratch.accumulatorRe.calloc (binStride);
+        copy.scratch.accumulatorIm.calloc (binStride);
+    }
+}
+
+int TailSegment::holderOf (juce::int64 chunk) const noexcept
+{
+    const auto slot = (size_t) (chunk % numSlots);
+
+    for (int writer : { audioWriter, workerWriter })
+        if (copies[writer].markers[slot].load (std::memory_order_acquire) == chunk)
+            return writer;
+
+    return -1;
+}
+
+bool TailSegment::isHeld (juce::int64 chunk) const noexcept
+{
+    return chunk < 0 || holderOf (chunk) >= 0;
+}
+
+bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer) noexcept
+{
+    auto& copy = copies[writer];
+    auto& scratch = copy.scratch;
+    const int slot = (int) (chunk % numSlots);
+    const int fftSize = 2 * partitionSize;
+    const auto partsInUse = (int) juce::jmin ((juce::int64) numPartitions, chunk + 1);
+
+    // where the earlier input spectra live, decided before anything is overwritten
+    constexpr int maximumParts = 4096;
+    int holders[maximumParts];
+    jassert (partsInUse <= maximumParts);
+
+    for (int part = 1; part < partsInUse; ++part)
+    {
+        holders[part] = holderOf (chunk - part);
+        if (holders[part] < 0)
+            return false;
+    }
+
+    copy.markers[(size_t) slot].store (-1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    auto* buffer = scratch.fftBuffer.get();
+    auto* accRe = scratch.accumulatorRe.get();
+    auto* accIm = scratch.accumulatorIm.get();
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        // overlap-save: the previous chunk and this one
+        input.read (channel, (chunk - 1) * partitionSize, fftSize, buffer);
+        std::fill (buffer + fftSize, buffer + 2 * fftSize, 0.0f);
+        fft.performRealOnlyForwardTransform (buffer, true);
+
+        auto* ownRe = copy.spectraRe.get() + spectrumIndex (slot, channel);
+        auto* ownIm = copy.spectraIm.get() + spectrumIndex (slot, channel);
+
+        for (int bin = 0; bin < numBins; ++bin)
+        {
+            ownRe[bin] = buffer[2 * bin];
+            ownIm[bin] = buffer[2 * bin + 1];
+        }
+
+        std::fill (accRe, accRe + numBins, 0.0f);
+        std::fill (accIm, accIm + numBins, 0.0f);
+
+        for (int part = 0; part < partsInUse; ++part)
+        {
+            const auto& source = part == 0 ? copy : copies[holders[part]];
+            const int sourceSlot = (int) ((chunk - part) % numSlots);
+            const float* __restrict xr = source.spectraRe.get() + spectrumIndex (sourceSlot, channel);
+            const float* __restrict xi = source.spectraIm.get() + spectrumIndex (sourceSlot, channel);
+            const float* __restrict hr = responseRe.get() + responseIndex (part, channel);
+            const float* __restrict hi = responseIm.get() + responseIndex (part, channel);
+            float* __restrict ar = accRe;
+            float* __restrict ai = accIm;
+
+            for (int bin = 0; bin < numBins; ++bin)
+            {
+                ar[bin] += hr[bin] * xr[bin] - hi[bin] * xi[bin];
+                ai[bin] += hr[bin] * xi[bin] + hi[bin] * xr[bin];
+            }
+        }
+
+        for (int bin = 0; bin < numBins; ++bin)
+        {
+            buffer[2 * bin] = accRe[bin];
+            buffer[2 * bin + 1] = accIm[bin];
+        }
+
+        // the upper half mirrors the lower, for an FFT engine that reads it
+        for (int bin = numBins; bin < fftSize; ++bin)
+        {
+            buffer[2 * bin] = accRe[fftSize - bin];
+            buffer[2 * bin + 1] = -accIm[fftSize - bin];
+        }
+
+        fft.performRealOnlyInverseTransform (buffer);
+
+        std::copy (buffer + partitionSize, buffer + fftSize, copy.outputs.get() + outputIndex (slot, channel));
+    }
+
+    copy.markers[(size_t) slot].store (chunk, std::memory_order_release);
+    copy.computed.fetch_add (1, std::memory_order_relaxed);
+    return true;
+}
+
+bool TailSegment::computeAhead (const InputHistory& input) noexcept
+{
+    const auto complete = input.getNumWritten() / partitionSize; // chunks with all their input
+    bool didWork = false;
+
+    while (true)
+    {
+        // a chunk the audio thread has reached is its own business
+        workerNext = juce::jmax (workerNext, audioFrontier.load (std::memory_order_acquire) + 1);
+
+        if (workerNext >= complete)
+            break;
+
+        if (! isHeld (workerNext) && ! computeChunk (workerNext, input, workerWriter))
+        {
+            // an input spectrum went missing while this thread was away: skip on
+            // and let the audio thread compute what is due
+            workerNext = juce::jmax (workerNext + 1, audioFrontier.load() + 1);
+            continue;
+        }
+
+        ++workerNext;
+        didWork = true;
+    }
+
+    return didWork;
+}
+
+void TailSegment::ensureChunk (juce::int64 chunk, const InputHistory& input) noexcept
+{
+    if (isHeld (chunk) || (chunk + 1) * partitionSize > input.getNumWritten())
+        return;
+
+    // normally only this chunk is missing; after an overload, the earlier ones
+    // whose spectra it reads may be missing too
+    auto first = chunk;
+    while (first > 0 && first > chunk - numPartitions + 1 && ! isHeld (first - 1))
+        --first;
+
+    for (auto k = first; k <= chunk; ++k)
+        if (! isHeld (k))
+            computeChunk (k, input, audioWriter);
+}
+
+void TailSegment::addOutput (const InputHistory& input, juce::int64 from, int count,
+                             juce::dsp::AudioBlock<float>& output, size_t outputOffset, int numOutputChannels) noexcept
+{
+    const auto lastChunk = floorDiv (from + count - 1, partitionSize);
+    audioFrontier.store (lastChunk, std::memory_order_release);
+
+    int done = 0;
+
+    while (done < count)
+    {
+        const auto position = from + done;
+        const auto chunk = floorDiv (position, partitionSize);
+        const int within = (int) (position - chunk * partitionSize);
+        const int run = juce::jmin (count - done, partitionSize - within);
+
+        ensureChunk (chunk, input);
+        const int holder = holderOf (chunk);
+
+        if (holder >= 0)
+        {
+            const auto slot = (int) (chunk % numSlots);
+            const auto& copy = copies[holder];
+
+            for (int channel = 0; channel < juce::jmin (numChannels, numOutputChannels); ++channel)
+                juce::FloatVectorOperations::add (output.getChannelPointer ((size_t) channel) + outputOffset + done,
+                                                  copy.outputs.get() + outputIndex (slot, channel) + within,
+                                                  run);
+        }
+
+        done += run;
+    }
+}
+} // namespace brakvel

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <vector>
+
+namespace brakvel
+{
+// The input of one engine, kept for the tail: written by the audio thread only,
+// read by whoever computes a chunk of the tail. Long enough that a reader always
+// finds the two partitions it needs while the writer runs on.
+class InputHistory
+{
+public:
+    InputHistory (int numChannels, int capacity);
+
+    // Audio thread: appends one block (channels beyond the input repeat the last one).
+    void write (const juce::dsp::AudioBlock<const float>& block, size_t offset, size_t numSamples) noexcept;
+
+    // Samples [from, from + count) of a channel into dest; positions before the
+    // first sample read as silence. The caller has checked that they were written.
+    void read (int channel, juce::int64 from, int count, float* dest) const noexcept;
+
+    juce::int64 getNumWritten() const noexcept { return numWritten.load (std::memory_order_acquire); }
+    int getNumChannels() const noexcept { return (int) channels.size(); }
+
+private:
+    std::vector<std::vector<float>> channels;
+    const int mask;
+    std::atomic<juce::int64> numWritten { 0 };
+};
+
+// One stretch [start, end) of a response, convolved by uniform partitioned
+// overlap-save in chunks of `partition` samples. The output for chunk k covers
+// y'[kB, (k+1)B), where y' is the input convolved with the stretch moved to
+// time zero; the engine plays it `start` samples later. A chunk can be computed
+// once its input is complete, which is `start - B` samples before it is due: the
+// worker uses that lead, and the audio thread computes a chunk itself when it
+// finds it missing at its deadline.
+//
+// Two writers, each with its own copy of every slot (input spectra and output),
+// so neither ever waits for or overwrites the other: 0 is the worker, 1 the
+// audio thread. A slot's marker names the chunk it holds; readers take a chunk
+// from whichever copy holds it.
+class TailSegment
+{
+public:
+    enum Writer
+    {
+        workerWriter = 0,
+        audioWriter = 1
+    };
+
+    // `response` is already normalised; start >= 2 * partition; partition a power of two.
+    TailSegment (const juce::AudioBuffer<float>& response, int numChannels, int start, int end, int partition, int maximumBlock);
+
+    int getStart() const noexcept { return start; }
+    int getPartition() const noexcept { return partitionSize; }
+
+    // Worker: computes every chunk whose input is complete and that the audio
+    // thread has not yet needed. Returns true when it computed something.
+    bool computeAhead (const InputHistory& input) noexcept;
+
+    // Audio thread: adds y'[from, from + count) to the first numOutputChannels
+    // channels of output, at outputOffset, computing any chunk that is missing.
+    void addOutput (const InputHistory& input, juce::int64 from, int count,
+                    juce::dsp::AudioBlock<float>& output, size_t outputOffset, int numOutputChannels) noexcept;
+
+    // For tests and benchmarks: chunks each writer computed.
+    juce::int64 getChunksComputed (Writer writer) const noexcept { return copies[(size_t) writer].computed.load(); }
+
+private:
+    struct Scratch
+    {
+        juce::HeapBlock<float> fftBuffer, accumulatorRe, accumulatorIm;
+    };
+
+    struct Copy
+    {
+        // [slot][channel][bin]: input spectra and the chunk outputs
+        juce::HeapBlock<float> spectraRe, spectraIm, outputs;
+        std::unique_ptr<std::atomic<juce::int64>[]> markers;
+        Scratch scratch;
+        std::atomic<juce::int64> computed { 0 };
+    };
+
+    bool isHeld (juce::int64 chunk) const noexcept;
+    int holderOf (juce::int64 chunk) const noexcept;
+    // Computes chunk k as `writer`; false when an earlier spectrum it needs is gone.
+    bool computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer) noexcept;
+    void ensureChunk (juce::int64 chunk, const InputHistory& input) noexcept;
+
+    size_t spectrumIndex (int slot, int channel) const noexcept { return ((size_t) slot * (size_t) numChannels + (size_t) channel) * binStride; }
+    size_t outputIndex (int slot, int channel) const noexcept { return ((size_t) slot * (size_t) numChannels + (size_t) channel) * (size_t) partitionSize; }
+    size_t responseIndex (int part, int channel) const noexcept { return ((size_t) part * (size_t) numChannels + (size_t) channel) * binStride; }
+
+    const int numChannels, start, partitionSize, numBins;
+    const size_t binStride;
+    int numPartitions = 0, numSlots = 0;
+    juce::dsp::FFT fft;
+    juce::HeapBlock<float> responseRe, responseIm; // [part][channel][bin]
+    Copy copies[2];
+    // the last chunk the audio thread has needed: the worker does not start on it
+    std::atomic<juce::int64> audioFrontier { -1 };
+    juce::int64 workerNext = 0;
+};
+} // namespace brakvel
