@@ -50,8 +50,12 @@ TEST_P (LargeKnob, DrawsBlackDiscWhiteRingAndThumbWhereTheValueSays)
 
         // The arcs are transparent: elsewhere on the thumb's circle the disc stays black.
         for (auto other : { thumbAtMinimum, thumbAtMiddle, thumbAtMaximum })
+        {
             if (other.getDistanceFrom (GetParam().thumb) > 30.0f)
+            {
                 EXPECT_LT (whitenessNear (image, other, 1), 0.05f) << "no thumb or arc at " << other.toString();
+            }
+        }
     }
 }
 

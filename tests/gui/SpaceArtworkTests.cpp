@@ -92,9 +92,15 @@ TEST_F (EditorFixture, UpdatePostedJustBeforeClosingDoesNothing)
     EXPECT_TRUE (showsArtwork (*editor, 0));
 }
 
-TEST_F (EditorFixture, ReopeningTheWindowLeavesTheSpaceListenersAsTheyWere)
+// No fixture editor here: every editor of this test lives in the storage below.
+TEST (EditorReopening, LeavesTheSpaceListenersAsTheyWere)
 {
-    editor.reset();
+    BrakvelAudioProcessor processor;
+    auto setSpace = [&processor] (float index)
+    {
+        auto* space = processor.apvts.getParameter (brakvel::ID::space);
+        space->setValueNotifyingHost (space->convertTo0to1 (index));
+    };
 
     CountingListener alwaysThere;
     processor.apvts.addParameterListener (brakvel::ID::space, &alwaysThere);
@@ -118,8 +124,8 @@ TEST_F (EditorFixture, ReopeningTheWindowLeavesTheSpaceListenersAsTheyWere)
     ASSERT_LE (listenerOffset + (std::ptrdiff_t) sizeof (CountingListener), (std::ptrdiff_t) sizeof (storage));
     auto* leftBehind = new (storage + listenerOffset) CountingListener();
 
-    setParameter (brakvel::ID::space, 4.0f);
-    std::thread automation ([this] { setParameter (brakvel::ID::space, 9.0f); });
+    setSpace (4.0f);
+    std::thread automation ([&setSpace] { setSpace (9.0f); });
     automation.join();
     pumpMessages (20);
 

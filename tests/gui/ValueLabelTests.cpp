@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include <thread>
+
 namespace brakvel::test
 {
 TEST_F (EditorFixture, LabelsShowTheDefaultValuesWithTwoDecimalsAndUnit)
@@ -34,6 +36,8 @@ namespace
         const char* shown; // what the label shows afterwards
     };
 
+    void PrintTo (const TypedCase& c, std::ostream* os) { *os << c.knob << " <- \"" << c.typed << "\""; }
+
     class TypedValue : public EditorFixture, public ::testing::WithParamInterface<TypedCase>
     {
     };
@@ -62,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P (
                        TypedCase { "PreDelay", "  12.5 ms", 12.5f, "12.50 ms" },     // leading white space
                        TypedCase { "Reverb", "42 % %", 42.0f, "42.00 %" },           // the suffix twice
                        TypedCase { "Input", "-7.25 dB", -7.25f, "-7.25 dB" },        // a sign
-                       TypedCase { "Input", "loud", 0.0f, "0.00 dB" },               // no number: 0
+                       TypedCase { "Reverb", "loud", 0.0f, "0.00 %" },               // no number: 0
                        TypedCase { "PreDelay", "fast", 1.0f, "1.00 ms" },            // no number: 0, clamped
                        TypedCase { "PreDelay", "500 ms", 200.0f, "200.00 ms" },      // above the range
                        TypedCase { "Output", "-99 dB", -24.0f, "-24.00 dB" },        // below the range
@@ -77,7 +81,7 @@ TEST_F (EditorFixture, DoubleClickReturnsAKnobToItsDefault)
         const char* defaultText;
     };
 
-    auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
 
     for (auto c : { Case { "Reverb", 80.0, "50.00 %" }, Case { "PreDelay", 150.0, "20.00 ms" }, Case { "Length", 5.0, "100.00 %" } })
     {
