@@ -7,13 +7,16 @@ using namespace brakvel;
 
 namespace
 {
+constexpr double fileRate = 44100.0;
+const int inputLength = (int) (0.5 * test::testRate); // sineBursts counts in the test rate
+
 class RenderCommand : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        test::writeTestWav (folder.file ("in.wav"), test::sineBursts (2, 0.5), 44100.0, 24);
-        test::writeTestWav (folder.file ("mono16.wav"), test::sineBursts (1, 0.5), 44100.0, 16);
+        test::writeTestWav (folder.file ("in.wav"), test::sineBursts (2, 0.5), fileRate, 24);
+        test::writeTestWav (folder.file ("mono16.wav"), test::sineBursts (1, 0.5), fileRate, 16);
     }
 
     juce::StringArray filesInFolder() const
@@ -80,7 +83,7 @@ TEST_F (RenderCommand, ErrorsSayWhatIsWrongInOneLineAndLeaveNothingBehind)
     // nothing overwrote the input
     host::AudioFile input;
     ASSERT_EQ (host::readWav (folder.file ("in.wav"), input), juce::String());
-    EXPECT_EQ (input.samples.getNumSamples(), 22050);
+    EXPECT_EQ (input.samples.getNumSamples(), inputLength);
 }
 
 TEST_F (RenderCommand, MonoInputRendersToStereoAtItsRateAndDepthWithTheTail)
@@ -91,9 +94,9 @@ TEST_F (RenderCommand, MonoInputRendersToStereoAtItsRateAndDepthWithTheTail)
     host::AudioFile output;
     ASSERT_EQ (host::readWav (folder.file ("out.wav"), output), juce::String());
     EXPECT_EQ (output.samples.getNumChannels(), 2);
-    EXPECT_EQ (output.sampleRate, 44100.0);
+    EXPECT_EQ (output.sampleRate, fileRate);
     EXPECT_EQ (output.bitsPerSample, 16);
-    EXPECT_EQ (output.samples.getNumSamples(), 22050 + (int) std::ceil (0.75 * 44100.0));
+    EXPECT_EQ (output.samples.getNumSamples(), inputLength + (int) std::ceil (0.75 * fileRate));
     EXPECT_GT (output.samples.getMagnitude (1, 0, output.samples.getNumSamples()), 0.01f);
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "in.wav", "mono16.wav", "out.wav" }));
 }
@@ -104,11 +107,11 @@ TEST_F (RenderCommand, TailDefaultsToWhatThePluginReports)
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     // the instance reports its tail once prepared, for the space in use
-    auto instance = test::loadBrakvel (44100.0);
+    auto instance = test::loadBrakvel (fileRate);
     ASSERT_NE (instance, nullptr);
     host::HostedParameters parameters (*instance);
     host::HostedParameters::set (*parameters.find ("space"), 29.0f);
-    host::prepareForOfflineRender (*instance, 44100.0, 512);
+    host::prepareForOfflineRender (*instance, fileRate, 512);
     const double tail = instance->getTailLengthSeconds();
     instance->releaseResources();
     ASSERT_GT (tail, 0.0);
@@ -116,7 +119,7 @@ TEST_F (RenderCommand, TailDefaultsToWhatThePluginReports)
     host::AudioFile output;
     ASSERT_EQ (host::readWav (folder.file ("out.wav"), output), juce::String());
     EXPECT_EQ (output.bitsPerSample, 24);
-    EXPECT_NEAR (output.samples.getNumSamples(), 22050 + tail * 44100.0, 1.0);
+    EXPECT_NEAR (output.samples.getNumSamples(), inputLength + tail * fileRate, 1.0);
 }
 
 TEST_F (RenderCommand, BitsStateAndPlotOptions)

@@ -54,6 +54,7 @@ TEST (EditorWindow, OpensInARealWindowThreeTimesAndIsNotBlank)
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
 
+        editor->setName ("Brakvel");
         editor->setTopLeftPosition (80, 80);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
         editor->setVisible (true);
@@ -65,15 +66,14 @@ TEST (EditorWindow, OpensInARealWindowThreeTimesAndIsNotBlank)
         EXPECT_EQ (editor->getHeight(), 600);
         EXPECT_TRUE (editor->isShowing());
 
-        auto* peer = editor->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto frame = peer->getFrameSize();
-        const auto window = frame.addedTo (editor->getScreenBounds());
+        ASSERT_NE (editor->getPeer(), nullptr);
+        const auto window = editor->getScreenBounds();
 
         const auto screen = brakvel::test::captureScreen();
         ASSERT_TRUE (screen.isValid()) << "xwd -root failed";
-        const auto census = brakvel::test::takeCensus (screen, window);
-        ASSERT_GT (census.total, 800 * 600 - 1);
+        // the plug-in's own pixels, without the window manager's frame
+        const brakvel::test::PixelCensus census = brakvel::test::takeCensus (screen, window);
+        ASSERT_EQ (census.total, 800 * 600);
 
         const auto share = [&census] (int count) { return (float) count / (float) census.total; };
         EXPECT_GT (share (census.dark), minimumShare) << "no dark pixels";
@@ -84,7 +84,7 @@ TEST (EditorWindow, OpensInARealWindowThreeTimesAndIsNotBlank)
         const auto keep = juce::SystemStats::getEnvironmentVariable ("BRAKVEL_EDITOR_CAPTURE", {});
         if (round == 0 && keep.isNotEmpty())
         {
-            juce::FileOutputStream stream (juce::File (keep));
+            juce::FileOutputStream stream { juce::File (keep) };
             if (stream.openedOk() && stream.setPosition (0) && stream.truncate().wasOk())
                 juce::PNGImageFormat().writeImageToStream (screen.getClippedImage (window), stream);
         }

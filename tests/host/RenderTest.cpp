@@ -36,7 +36,7 @@ TEST (HostRender, DryMixIsInputTimesGains)
     {
         SCOPED_TRACE (juce::String (c.channels) + " ch, in " + juce::String (c.inputDb) + " dB, out " + juce::String (c.outputDb) + " dB");
         const auto input = test::sineBursts (c.channels, 1.0);
-        const auto output = test::render ({ &input, { { ID::reverb, 0.0f }, { ID::input, c.inputDb }, { ID::output, c.outputDb } } });
+        const auto output = test::render ({ &input, { { ID::reverb, 0.0f }, { ID::input, c.inputDb }, { ID::output, c.outputDb } }, {} });
         ASSERT_EQ (output.getNumChannels(), 2);
         ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
 
@@ -104,7 +104,7 @@ TEST (HostRender, AutomatedSpaceChangeIsHeardAndDoesNotClick)
     const double changeTime = 1.1; // inside a burst, with the first space's tail ringing
     const auto changeText = "space=0:0," + juce::String (changeTime) + ":26";
 
-    const auto steady = test::render ({ &input, { { ID::reverb, 100.0f } } });
+    const auto steady = test::render ({ &input, { { ID::reverb, 100.0f } }, {} });
     const auto changed = test::render ({ &input, { { ID::reverb, 100.0f } }, { changeText } });
     ASSERT_EQ (steady.getNumSamples(), changed.getNumSamples());
 

@@ -154,7 +154,7 @@ void listPlugin (const Options& options)
     if (options.listParameters)
     {
         std::cout << juce::String ("id").paddedRight (' ', 10) << juce::String ("name").paddedRight (' ', 10)
-                  << juce::String ("range").paddedRight (' ', 16) << juce::String ("default").paddedRight (' ', 10) << "unit\n";
+                  << juce::String ("range").paddedRight (' ', 16) << juce::String ("default").paddedRight (' ', 20) << "unit\n";
 
         for (const auto& parameter : session.parameters->all())
         {
@@ -165,7 +165,7 @@ void listPlugin (const Options& options)
                 defaultText << " (" << parameter.choices[juce::roundToInt (parameter.defaultValue)] << ")";
 
             std::cout << parameter.id.paddedRight (' ', 10) << parameter.name.paddedRight (' ', 10)
-                      << range.paddedRight (' ', 16) << defaultText.paddedRight (' ', 10) << parameter.unit << "\n";
+                      << range.paddedRight (' ', 16) << defaultText.paddedRight (' ', 20) << parameter.unit << "\n";
         }
     }
 

@@ -27,7 +27,8 @@ juce::Colour heat (float level)
     return stops[index].interpolatedWith (stops[index + 1], position - (float) index);
 }
 
-void drawWaveform (juce::Graphics& g, juce::Rectangle<int> area, const juce::AudioBuffer<float>& samples)
+// `span`: the number of samples the width stands for (tracks share a time axis)
+void drawWaveform (juce::Graphics& g, juce::Rectangle<int> area, const juce::AudioBuffer<float>& samples, int span)
 {
     g.setColour (panel);
     g.fillRect (area);
@@ -47,8 +48,12 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<int> area, const juce::Aud
 
         for (int x = 0; x < area.getWidth(); ++x)
         {
-            const int from = (int) ((juce::int64) x * length / area.getWidth());
-            const int to = juce::jmax (from + 1, (int) ((juce::int64) (x + 1) * length / area.getWidth()));
+            const int from = (int) ((juce::int64) x * span / area.getWidth());
+            const int to = juce::jmax (from + 1, (int) ((juce::int64) (x + 1) * span / area.getWidth()));
+
+            if (from >= length)
+                break;
+
             const auto range = juce::FloatVectorOperations::findMinAndMax (data + from, juce::jmin (to, length) - from);
             const float half = (float) area.getHeight() * 0.5f;
             const float top = (float) area.getCentreY() - juce::jlimit (-1.0f, 1.0f, range.getEnd()) * half;
@@ -58,7 +63,7 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<int> area, const juce::Aud
     }
 }
 
-void drawSpectrogram (juce::Graphics& g, juce::Rectangle<int> area, const juce::AudioBuffer<float>& samples, double sampleRate)
+void drawSpectrogram (juce::Graphics& g, juce::Rectangle<int> area, const juce::AudioBuffer<float>& samples, int span, double sampleRate)
 {
     juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
     const int length = samples.getNumSamples();
@@ -72,7 +77,7 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<int> area, const juce::
 
     for (int x = 0; x < area.getWidth(); ++x)
     {
-        const int centre = (int) ((juce::int64) x * length / juce::jmax (1, area.getWidth()));
+        const int centre = (int) ((juce::int64) x * span / juce::jmax (1, area.getWidth()));
         std::fill (frame.begin(), frame.end(), 0.0f);
 
         for (int i = 0; i < fftSize; ++i)
@@ -135,6 +140,7 @@ juce::Image plotInputOutput (const PlotTrack& input, const PlotTrack& output, do
     juce::Image image (juce::Image::RGB, margin * 3 + columnWidth * 2, margin * 3 + titleHeight + waveHeight + spectrumHeight, true);
     juce::Graphics g (image);
     g.fillAll (background);
+    const int span = juce::jmax (1, input.samples->getNumSamples(), output.samples->getNumSamples());
 
     int x = margin;
 
@@ -142,9 +148,9 @@ juce::Image plotInputOutput (const PlotTrack& input, const PlotTrack& output, do
     {
         juce::Rectangle<int> column (x, margin, columnWidth, image.getHeight() - 2 * margin);
         drawTitle (g, column.removeFromTop (titleHeight), *track, sampleRate);
-        drawWaveform (g, column.removeFromTop (waveHeight), *track->samples);
+        drawWaveform (g, column.removeFromTop (waveHeight), *track->samples, span);
         column.removeFromTop (margin / 2);
-        drawSpectrogram (g, column, *track->samples, sampleRate);
+        drawSpectrogram (g, column, *track->samples, span, sampleRate);
         x += columnWidth + margin;
     }
 
@@ -159,15 +165,19 @@ juce::Image plotStack (const std::vector<PlotTrack>& tracks, double sampleRate)
     juce::Graphics g (image);
     g.fillAll (background);
 
+    int span = 1;
+    for (const auto& track : tracks)
+        span = juce::jmax (span, track.samples->getNumSamples());
+
     int y = margin;
 
     for (const auto& track : tracks)
     {
         juce::Rectangle<int> row (margin, y, width - 2 * margin, titleHeight + rowHeight);
         drawTitle (g, row.removeFromTop (titleHeight), track, sampleRate);
-        drawWaveform (g, row.removeFromLeft (row.getWidth() / 2 - margin / 2), *track.samples);
+        drawWaveform (g, row.removeFromLeft (row.getWidth() / 2 - margin / 2), *track.samples, span);
         row.removeFromLeft (margin);
-        drawSpectrogram (g, row, *track.samples, sampleRate);
+        drawSpectrogram (g, row, *track.samples, span, sampleRate);
         y += rowPitch;
     }
 
