@@ -5,6 +5,7 @@
 #include "gui/PluginEditor.h"
 #include "spaces/SpaceCatalogue.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -97,6 +98,19 @@ bool isNestingWithinBound (const char* text, size_t length)
     return true;
 }
 
+// JUCE's parser takes a text cut off inside the root's start tag ("<PARAMS")
+// for a whole, empty document, which would reset every parameter: a state
+// document is only whole when its last character closes a tag.
+bool endsWithClosedTag (const char* text, size_t length)
+{
+    length = (size_t) (std::find (text, text + length, '\0') - text);
+
+    while (length > 0 && juce::CharacterFunctions::isWhitespace (text[length - 1]))
+        --length;
+
+    return length > 0 && text[length - 1] == '>';
+}
+
 // JUCE reads the text "nan" as a NaN, which the parameters would take as their
 // value: a value text that is not a number is read as 0, as any other is.
 void readNonNumbersAsZero (juce::XmlElement& state)
@@ -186,7 +200,7 @@ void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
     const auto textLength = (size_t) juce::jlimit (0, sizeInBytes - headerSize, declaredLength);
 
-    if (! isNestingWithinBound (bytes + headerSize, textLength))
+    if (! endsWithClosedTag (bytes + headerSize, textLength) || ! isNestingWithinBound (bytes + headerSize, textLength))
         return;
 
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))

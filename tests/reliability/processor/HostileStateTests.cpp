@@ -5,21 +5,16 @@ using namespace brakvel::reliability;
 
 namespace
 {
-// The text of a saved block: what lies between the header and the 0 byte.
-juce::String textOf (const juce::MemoryBlock& block)
-{
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
-}
-
+// Built in a std::string: appending to a juce::String measures it every time.
 juce::String repeated (const char* piece, int times)
 {
-    juce::String text;
-    text.preallocateBytes ((size_t) times * std::strlen (piece) + 1);
+    std::string text;
+    text.reserve ((size_t) times * std::strlen (piece));
 
     for (int i = 0; i < times; ++i)
-        text << piece;
+        text += piece;
 
-    return text;
+    return juce::String (text);
 }
 
 // A document holding settingsA's children and `extra` inside the root.
@@ -58,14 +53,14 @@ juce::String documentWithEveryValue (const juce::String& valueText)
 }
 } // namespace
 
-// Cut a real block at every length: up to the root's closing tag nothing may
-// change; from there on the document is whole and restores everything.
+// Cut a real block at every length: nothing may change until the document is
+// whole (JUCE's parser alone would take "<PARAMS" for an empty document).
 TEST (HostileState, TruncatedAtEveryLength)
 {
     BrakvelAudioProcessor processor;
     writeAll (processor, settingsA);
     const auto full = savedState (processor);
-    const auto closingTag = (size_t) (8 + textOf (full).lastIndexOf ("</"));
+    const auto wholeDocument = full.getSize() - 1; // without the trailing 0 byte
 
     for (size_t length = 0; length < full.getSize(); ++length)
     {
@@ -74,7 +69,7 @@ TEST (HostileState, TruncatedAtEveryLength)
         restore (processor, full, length);
         const auto values = readAll (processor);
 
-        if (length <= closingTag + 1)
+        if (length < wholeDocument)
             EXPECT_EQ (values, before) << "cut to " << length << " of " << full.getSize() << " bytes";
         else
             EXPECT_PRED2 (nearlyEqual, values, settingsA) << "cut to " << length << " of " << full.getSize() << " bytes";
