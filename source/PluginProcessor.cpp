@@ -121,6 +121,27 @@ void readNonNumbersAsZero (juce::XmlElement& state)
 }
 } // namespace
 
+void BrakvelAudioProcessor::keepParametersTheDocumentLacks (juce::XmlElement& state)
+{
+    // The framework would return a parameter that the document does not mention
+    // to its default; it keeps its current value, written after the document's
+    // own children in ID order.
+    juce::StringArray missing;
+
+    for (const auto* id : brakvel::parameterOrder)
+        if (state.getChildByAttribute ("id", id) == nullptr)
+            missing.add (id);
+
+    missing.sort (false);
+
+    for (const auto& id : missing)
+    {
+        auto* child = state.createNewChildElement ("PARAM");
+        child->setAttribute ("id", id);
+        child->setAttribute ("value", (double) apvts.getRawParameterValue (id)->load());
+    }
+}
+
 BrakvelAudioProcessor::BrakvelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -206,6 +227,7 @@ void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
     {
         readNonNumbersAsZero (*xml);
+        keepParametersTheDocumentLacks (*xml);
         apvts.replaceState (juce::ValueTree::fromXml (*xml));
     }
 }
@@ -383,14 +405,17 @@ void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     isPrepared = true;
     stagesPrepared = true;
 
-    const int parked = pendingIR.load();
+    int parked = pendingIR.load();
 
     if (brakvel::isValidSpaceIndex (parked) && parked != currentSpace)
     {
         currentSpace = parked;
         engineSlots.installAtRest (loadIRSync (parked));
-        pendingIR = -1;
     }
+
+    // A parked request for the space just built is already met: left parked, the
+    // poller would rebuild it and crossfade at an unpredictable block.
+    pendingIR.compare_exchange_strong (parked, -1);
 
     resizeScratch ((int) spec.numChannels, juce::jmax (preparedScratchLength, maximumBlock));
 }

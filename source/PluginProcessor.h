@@ -102,6 +102,7 @@ private:
     // Offline bounces: builds a parked request before the block is processed.
     void buildParkedRequestNow();
     void stopLoaderThread();
+    void keepParametersTheDocumentLacks (juce::XmlElement& state);
 
     brakvel::ParameterReader parameters { apvts };
 

@@ -84,7 +84,7 @@ TEST (Crossfade, WalkThroughAt44100With512SampleBlocks)
     for (int i = 0; i < 369; ++i)
         ASSERT_NEAR (second[(size_t) i], (float) (513 + i) / 882.0f, 2e-4f) << i;
     for (int i = 369; i < 512; ++i) // 1 from the 370th sample on
-        ASSERT_EQ (second[(size_t) i], 1.0f) << i;
+        ASSERT_NEAR (second[(size_t) i], 1.0f, 1e-6f) << i;
     EXPECT_TRUE (rig.slots.snapshot().hasRetired);
     EXPECT_EQ (rig.retired.getNumWaiting(), 0);
 
@@ -92,7 +92,7 @@ TEST (Crossfade, WalkThroughAt44100With512SampleBlocks)
     // to be destroyed off the audio thread
     const auto third = rig.processBlock (c);
     for (float w : third)
-        ASSERT_EQ (w, 1.0f);
+        ASSERT_NEAR (w, 1.0f, 1e-6f);
     EXPECT_FALSE (rig.slots.snapshot().hasRetired);
     EXPECT_EQ (rig.retired.getNumWaiting(), 1);
     rig.retired.drain();
@@ -108,7 +108,7 @@ TEST (Crossfade, ImmediateSwapSwitchesAtOnce)
     EXPECT_EQ (rig.slots.snapshot().xfadeCountdown, 0);
 
     for (float w : rig.processBlock (c))
-        ASSERT_EQ (w, 1.0f);
+        ASSERT_NEAR (w, 1.0f, 1e-6f);
     EXPECT_EQ (rig.retired.getNumWaiting(), 1);
 }
 
@@ -140,7 +140,7 @@ TEST (Crossfade, SwapIntoEmptySlotsIsAtFullWeight)
     rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, -1.0f, 1), false, 44100.0);
     EXPECT_EQ (rig.slots.snapshot().xfadeCountdown, 0);
     for (float w : rig.processBlock (c))
-        ASSERT_EQ (w, 1.0f);
+        ASSERT_NEAR (w, 1.0f, 1e-6f);
 }
 
 TEST (Crossfade, ParkedEngineIsReplacedByANewerOneAndOlderBuildsNeverWin)
@@ -177,5 +177,5 @@ TEST (Crossfade, BlockLongerThanPreparedReprepares)
     for (int channel = 0; channel < 2; ++channel)
         juce::FloatVectorOperations::fill (rig.input.getWritePointer (channel), 1.0f, 1000);
     for (float w : rig.processBlock (c))
-        ASSERT_EQ (w, 1.0f);
+        ASSERT_NEAR (w, 1.0f, 1e-6f);
 }

@@ -139,6 +139,8 @@ TEST (Loader, LengthChangesRebuildTheCurrentSpace)
     BrakvelAudioProcessor processor;
     processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
     processor.prepareToPlay (44100.0, 256);
+    processor.pollLoader(); // the index parked before preparation
+    ASSERT_TRUE (waitForLoader (processor));
     processSilence (processor, 1, 256);
 
     setPlain (processor, ID::length, 100.0f - 0.05f); // a change of 0.0005: nothing

@@ -46,7 +46,7 @@ TEST (BusLayouts, AcceptsStereoOrMonoInWithStereoOutOnly)
     BrakvelAudioProcessor processor;
 
     for (const auto& c : cases)
-        EXPECT_EQ (processor.checkBusesLayoutSupported (makeLayout (c)), c.accepted) << c.what;
+        EXPECT_EQ (processor.isBusesLayoutSupported (makeLayout (c)), c.accepted) << c.what;
 }
 
 TEST (BusLayouts, MonoInputIsAppliedAndRejectedLayoutKeepsThePrevious)

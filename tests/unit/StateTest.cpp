@@ -153,10 +153,14 @@ TEST (State, MissingChildrenKeepTheirValuesAndAreAppended)
     EXPECT_FLOAT_EQ (value (processor, "input"), -3.0f);
     EXPECT_FLOAT_EQ (value (processor, "noise"), 40.0f);
 
+    // the document's children first, then the ones it lacked, in ID order
+    const auto saved = juce::parseXML (xmlOf (save (processor)));
+    ASSERT_NE (saved, nullptr);
+    juce::StringArray ids;
+    for (auto* child : saved->getChildIterator())
+        ids.add (child->getStringAttribute ("id"));
+    EXPECT_EQ (ids.joinIntoString (","), "width,input,flutter,length,lofi,noise,output,preamp,predelay,reverb,space");
     const auto xml = xmlOf (save (processor));
-    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"width\" value=\"30.0\"/>"
-                                 "<PARAM id=\"input\" value=\"-3.0\"/>"))
-        << xml;
     EXPECT_TRUE (xml.contains ("<PARAM id=\"noise\" value=\"40.0\"/>")) << xml;
 }
 
