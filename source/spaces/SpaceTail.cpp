@@ -11,21 +11,20 @@ ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPart
     int partition = firstPartition;
 
     if (partition <= 0)
-        partition = juce::jlimit (1024, 8192, juce::nextPowerOfTwo (juce::jmax (1, maximumBlock)) * 16);
+        partition = juce::jlimit (256, 8192, 2 * juce::nextPowerOfTwo (juce::jmax (1, maximumBlock)));
 
     layout.headLength = juce::jmin (responseLength, 2 * partition);
 
-    if (responseLength <= layout.headLength)
-        return layout;
-
-    const int firstEnd = juce::jmin (responseLength, 16 * partition);
-    layout.stretches.push_back ({ layout.headLength, firstEnd, partition });
-
-    if (responseLength > firstEnd)
+    // Each stretch holds fourteen partitions and starts at twice its partition;
+    // the next one's partition is eight times as long, up to 16,384 samples (a
+    // chunk the audio thread may have to fill in stays short), and the last
+    // stretch runs to the end.
+    for (int start = layout.headLength; start < responseLength;)
     {
-        // at most 16,384: a chunk the audio thread must fill in stays short
-        const int late = juce::jmin (8 * partition, juce::jmax (16384, partition));
-        layout.stretches.push_back ({ firstEnd, responseLength, late });
+        const int end = partition >= largestPartition ? responseLength : juce::jmin (responseLength, 16 * partition);
+        layout.stretches.push_back ({ start, end, partition });
+        start = end;
+        partition = juce::jmin (8 * partition, largestPartition);
     }
 
     return layout;

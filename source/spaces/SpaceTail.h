@@ -25,9 +25,11 @@ struct ResponseLayout
 };
 
 // The layout for a response length and the host's largest block: a head of two
-// first partitions, a stretch of fourteen of them, then partitions eight times
-// as long. The first partition grows with the block (measured best: 1,024
-// samples at 64-sample blocks); `firstPartition` > 0 overrides it.
+// first partitions, then stretches of fourteen partitions each, every one with
+// partitions eight times as long as the one before. The first partition is two
+// blocks, at least 256 samples (measured best at 64- and 512-sample blocks: see
+// docs/benchmarks.md); `firstPartition` > 0 overrides it.
+constexpr int largestPartition = 16384;
 ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPartition = 0);
 
 // The late part of one engine's response: its stretches and the input they

@@ -140,7 +140,7 @@ TEST (EngineAccuracy, ClicksAtEveryBoundaryComeBackInPlace)
     {
         const int length = 300000;
         const auto layout = chooseLayout (length, block);
-        ASSERT_EQ (layout.stretches.size(), 2u) << block;
+        ASSERT_GE (layout.stretches.size(), 2u) << block;
 
         std::vector<int> clicks { 0, length - 1 };
         for (const auto& stretch : layout.stretches)

@@ -1,0 +1,107 @@
+// The whole chain and the engine alone, paced like a host at 48 kHz.
+#include "BlockTiming.h"
+
+#include "PluginProcessor.h"
+
+using namespace brakvel;
+using namespace brakvel::bench;
+
+namespace
+{
+void setPlain (BrakvelAudioProcessor& processor, const char* id, float plain)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+// Every stage active: lo-fi, preamp, flutter, noise and width all away from neutral.
+std::unique_ptr<BrakvelAudioProcessor> makeChain (int space, int blockSize)
+{
+    auto processor = std::make_unique<BrakvelAudioProcessor>();
+    setPlain (*processor, ID::lofi, 40.0f);
+    setPlain (*processor, ID::preamp, 12.0f);
+    setPlain (*processor, ID::flutter, 50.0f);
+    setPlain (*processor, ID::noise, 20.0f);
+    setPlain (*processor, ID::width, 60.0f);
+    setPlain (*processor, ID::predelay, 20.0f);
+    setPlain (*processor, ID::space, (float) space);
+    processor->prepareToPlay (benchRate, blockSize);
+    return processor;
+}
+
+void runChain (benchmark::State& state)
+{
+    const int space = (int) state.range (0);
+    const int blockSize = (int) state.range (1);
+    const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
+
+    auto processor = makeChain (space, blockSize);
+    const auto noise = makeNoise (blockSize * 64);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    auto processOne = [&] (int block)
+    {
+        const int offset = (block % 64) * blockSize;
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, noise, channel, offset, blockSize);
+        processor->processBlock (buffer, midi);
+    };
+
+    for (auto _ : state)
+    {
+        // one second at pace first: the tail's worker settles in
+        timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
+        reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
+    }
+
+    state.SetLabel (BrakvelAudioProcessor::spaceNames[space].toStdString());
+    processor->releaseResources();
+}
+
+// The engine on its own, for the chain's share of the cost.
+void runEngine (benchmark::State& state)
+{
+    const int space = (int) state.range (0);
+    const int blockSize = (int) state.range (1);
+    const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
+
+    EngineFactory factory;
+    auto engine = factory.build (space, 1.0f, { benchRate, (juce::uint32) blockSize, 2 }, 1);
+    const auto noise = makeNoise (blockSize * 64);
+    juce::AudioBuffer<float> wet (2, blockSize);
+
+    auto processOne = [&] (int block)
+    {
+        const juce::dsp::AudioBlock<const float> in (noise.getArrayOfReadPointers(), 2, (size_t) ((block % 64) * blockSize), (size_t) blockSize);
+        juce::dsp::AudioBlock<float> out (wet);
+        out.clear();
+        engine->process (in, out);
+    };
+
+    for (auto _ : state)
+    {
+        timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
+        reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
+    }
+
+    state.SetLabel (BrakvelAudioProcessor::spaceNames[space].toStdString());
+}
+
+void chainArguments (benchmark::internal::Benchmark* bench)
+{
+    for (int space : { shortestSpace, typicalSpace, longestSpace })
+        for (int block : blockSizes())
+            bench->Args ({ space, block });
+}
+
+void engineArguments (benchmark::internal::Benchmark* bench)
+{
+    for (int space : { shortestSpace, typicalSpace, longestSpace })
+        for (int block : { 64, 512 })
+            bench->Args ({ space, block });
+}
+} // namespace
+
+BENCHMARK (runChain)->Name ("Chain")->ArgNames ({ "space", "block" })->Apply (chainArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runEngine)->Name ("Engine")->ArgNames ({ "space", "block" })->Apply (engineArguments)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,280 @@
+// brakvel-bench-report RESULTS.json MEMORY.json BUNDLE_BYTES PNG
+// Prints the benchmark figures as markdown and draws RTF and p99.9 against the
+// block size, ours beside zita-convolver's, into PNG.
+#include <juce_graphics/juce_graphics.h>
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+#include <map>
+
+namespace
+{
+struct Run
+{
+    std::map<std::string, int> args;
+    juce::var fields;
+    double get (const char* counter) const { return (double) fields.getProperty (counter, 0.0); }
+};
+
+// "Chain/space:2/block:64/iterations:1" -> family "Chain", args space=2, block=64
+std::multimap<std::string, Run> readRuns (const juce::File& file)
+{
+    std::multimap<std::string, Run> runs;
+    const auto json = juce::JSON::parse (file);
+
+    if (auto* list = json.getProperty ("benchmarks", {}).getArray())
+    {
+        for (const auto& entry : *list)
+        {
+            const auto parts = juce::StringArray::fromTokens (entry.getProperty ("name", "").toString(), "/", "");
+            Run run { {}, entry };
+            for (int i = 1; i < parts.size(); ++i)
+                if (parts[i].contains (":"))
+                    run.args[parts[i].upToFirstOccurrenceOf (":", false, false).toStdString()] =
+                        parts[i].fromFirstOccurrenceOf (":", false, false).getIntValue();
+            runs.emplace (parts[0].toStdString(), run);
+        }
+    }
+
+    return runs;
+}
+
+const Run* find (const std::multimap<std::string, Run>& runs, const std::string& family,
+                 const std::map<std::string, int>& args)
+{
+    auto [begin, end] = runs.equal_range (family);
+    for (auto it = begin; it != end; ++it)
+    {
+        bool matches = true;
+        for (const auto& [key, value] : args)
+            matches = matches && it->second.args.count (key) > 0 && it->second.args.at (key) == value;
+        if (matches)
+            return &it->second;
+    }
+    return nullptr;
+}
+
+juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
+
+const int blocks[] = { 32, 64, 128, 256, 512, 1024, 2048 };
+
+void printTables (const std::multimap<std::string, Run>& runs, const std::multimap<std::string, Run>& memory, double bundleBytes)
+{
+    std::cout << "### Longest space (Abandoned Shipyard, 421,596 frames), whole chain, 48 kHz, beside zita-convolver\n\n"
+              << "| Block | Budget (ms) | RTF | mean (ms) | p99 (ms) | p99.9 (ms) | max (ms) | p99.9 / budget | zita RTF | zita p99.9 (ms) | RTF / zita's |\n"
+              << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+
+    for (int block : blocks)
+    {
+        const auto* ours = find (runs, "Chain", { { "space", 2 }, { "block", block } });
+        const auto* zita = find (runs, "Zita", { { "block", block } });
+        if (ours == nullptr)
+            continue;
+
+        std::cout << "| " << block << " | " << fixed (ours->get ("budget_ms"), 3) << " | " << fixed (ours->get ("rtf"), 1)
+                  << " | " << fixed (ours->get ("mean_ms"), 3) << " | " << fixed (ours->get ("p99_ms"), 3)
+                  << " | " << fixed (ours->get ("p999_ms"), 3) << " | " << fixed (ours->get ("max_ms"), 3)
+                  << " | " << fixed (ours->get ("p999_pct_budget"), 1) << " % | "
+                  << (zita != nullptr ? fixed (zita->get ("rtf"), 1) : juce::String ("n/a")) << " | "
+                  << (zita != nullptr ? fixed (zita->get ("p999_ms"), 3) : juce::String ("n/a")) << " | "
+                  << (zita != nullptr ? fixed (ours->get ("rtf") / zita->get ("rtf"), 2) : juce::String ("n/a")) << " |\n";
+    }
+
+    std::cout << "\n### Whole chain, every block size: RTF (p99.9 as a share of the budget)\n\n| Space |";
+    for (int block : blocks)
+        std::cout << " " << block << " |";
+    std::cout << "\n|---|";
+    for (int i = 0; i < 7; ++i)
+        std::cout << "---:|";
+    std::cout << "\n";
+
+    for (const auto& [space, name] : { std::pair { 27, "Tin Can Telephone (27)" }, { 10, "Brick Alleyway (10)" }, { 2, "Abandoned Shipyard (2)" } })
+    {
+        std::cout << "| " << name << " |";
+        for (int block : blocks)
+            if (const auto* run = find (runs, "Chain", { { "space", space }, { "block", block } }))
+                std::cout << " " << fixed (run->get ("rtf"), 0) << " (" << fixed (run->get ("p999_pct_budget"), 0) << " %) |";
+            else
+                std::cout << " |";
+        std::cout << "\n";
+    }
+
+    std::cout << "\n### The chain's own cost as a share of the convolution's (mean per block)\n\n"
+              << "| Space | Block | engine alone (ms) | whole chain (ms) | chain beyond the engine |\n|---|---:|---:|---:|---:|\n";
+    for (int space : { 27, 10, 2 })
+        for (int block : { 64, 512 })
+        {
+            const auto* engine = find (runs, "Engine", { { "space", space }, { "block", block } });
+            const auto* chain = find (runs, "Chain", { { "space", space }, { "block", block } });
+            if (engine == nullptr || chain == nullptr)
+                continue;
+            const double e = engine->get ("mean_ms"), c = chain->get ("mean_ms");
+            std::cout << "| " << space << " | " << block << " | " << fixed (e, 4) << " | " << fixed (c, 4) << " | "
+                      << fixed (100.0 * (c - e) / e, 0) << " % |\n";
+        }
+
+    std::cout << "\n### Longest space, engine alone: the framework's engines (FFTW) and our first-partition sweep\n\n"
+              << "| Engine | Block | RTF | p99.9 (ms) | p99.9 / budget |\n|---|---:|---:|---:|---:|\n";
+    for (int block : { 64, 512 })
+    {
+        for (int head : { 0, 4096, 8192 })
+            if (const auto* run = find (runs, "Framework", { { "block", block }, { "head", head } }))
+                std::cout << "| framework " << (head == 0 ? juce::String ("uniform") : "NonUniform{" + juce::String (head) + "}")
+                          << " | " << block << " | " << fixed (run->get ("rtf"), 1) << " | " << fixed (run->get ("p999_ms"), 3)
+                          << " | " << fixed (run->get ("p999_pct_budget"), 1) << " % |\n";
+        for (int first : { 128, 256, 512, 1024, 2048, 4096, 8192 })
+            if (const auto* run = find (runs, "FirstPartition", { { "block", block }, { "first", first } }))
+                std::cout << "| ours, first partition " << first << " | " << block << " | " << fixed (run->get ("rtf"), 1)
+                          << " | " << fixed (run->get ("p999_ms"), 3) << " | " << fixed (run->get ("p999_pct_budget"), 1) << " % |\n";
+    }
+
+    std::cout << "\n### Engine builds, 512-sample blocks (median of five; decoding the response counted apart)\n\n"
+              << "| Space | build 44.1 kHz (ms) | build 48 kHz (ms) | decode and cut (ms) |\n|---|---:|---:|---:|\n";
+    for (int space = 0; space < 30; ++space)
+    {
+        const auto* a = find (runs, "Build", { { "space", space }, { "rate", 44100 } });
+        const auto* b = find (runs, "Build", { { "space", space }, { "rate", 48000 } });
+        if (a == nullptr || b == nullptr)
+            continue;
+        std::cout << "| " << space << " " << a->fields.getProperty ("label", "").toString() << " | " << fixed (a->get ("build_ms"), 1)
+                  << " | " << fixed (b->get ("build_ms"), 1) << " | " << fixed (b->get ("decode_ms"), 1) << " |\n";
+    }
+
+    std::cout << "\n### Other figures\n\n| Figure | Value |\n|---|---:|\n";
+    if (const auto* editor = find (runs, "OpenEditor", {}))
+        std::cout << "| Open the editor (construct and paint once), median | " << fixed (editor->get ("open_ms"), 1) << " ms |\n";
+    if (const auto* mem = find (memory, "Memory", {}))
+        std::cout << "| Memory of one instance with the longest space (RSS growth, 48 kHz / 512) | " << fixed (mem->get ("instance_mb"), 1) << " MB |\n";
+    if (const auto* silence = find (runs, "SilenceAfterSound", {}))
+        std::cout << "| 20 s of silence after noise, longest space, 128-sample blocks: mean / p99.9 / max per block | "
+                  << fixed (silence->get ("mean_ms"), 3) << " / " << fixed (silence->get ("p999_ms"), 3) << " / " << fixed (silence->get ("max_ms"), 3)
+                  << " ms (noise before it: mean " << fixed (silence->get ("sound_mean_ms"), 3) << " ms) |\n";
+    std::cout << "| VST3 bundle size | " << fixed (bundleBytes / (1024.0 * 1024.0), 1) << " MB |\n";
+}
+
+// log2 block size across, a log or linear value up
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, bool logarithmic, double top,
+                const std::vector<std::pair<juce::String, std::vector<juce::Point<double>>>>& series,
+                const std::vector<juce::Colour>& colours, double guide, const juce::String& guideLabel)
+{
+    g.setColour (juce::Colours::black);
+    g.setFont (16.0f);
+    g.drawText (title, area.removeFromTop (28.0f), juce::Justification::centred);
+    auto plot = area.withTrimmedLeft (60.0f).withTrimmedBottom (40.0f).withTrimmedRight (10.0f);
+    g.setColour (juce::Colours::grey);
+    g.drawRect (plot);
+
+    const double bottom = logarithmic ? 1.0 : 0.0;
+    auto xOf = [&] (double block) { return plot.getX() + (float) ((std::log2 (block) - 5.0) / 6.0) * plot.getWidth(); };
+    auto yOf = [&] (double value)
+    {
+        const double t = logarithmic ? (std::log10 (juce::jmax (value, bottom)) - std::log10 (bottom)) / (std::log10 (top) - std::log10 (bottom))
+                                     : value / top;
+        return plot.getBottom() - (float) juce::jlimit (0.0, 1.0, t) * plot.getHeight();
+    };
+
+    g.setFont (12.0f);
+    for (int block : blocks)
+    {
+        g.setColour (juce::Colours::lightgrey);
+        g.drawVerticalLine ((int) xOf (block), plot.getY(), plot.getBottom());
+        g.setColour (juce::Colours::black);
+        g.drawText (juce::String (block), juce::Rectangle<float> (xOf (block) - 30.0f, plot.getBottom() + 4.0f, 60.0f, 16.0f), juce::Justification::centred);
+    }
+    g.drawText ("block size (samples)", juce::Rectangle<float> (plot.getX(), plot.getBottom() + 20.0f, plot.getWidth(), 18.0f), juce::Justification::centred);
+
+    std::vector<double> ticks;
+    if (logarithmic)
+        for (double v = 1.0; v <= top; v *= 10.0)
+            ticks.push_back (v);
+    else
+        for (double v = 0.0; v <= top; v += top / 4.0)
+            ticks.push_back (v);
+    for (auto v : ticks)
+    {
+        g.setColour (juce::Colours::lightgrey);
+        g.drawHorizontalLine ((int) yOf (v), plot.getX(), plot.getRight());
+        g.setColour (juce::Colours::black);
+        g.drawText (juce::String (v, 0), juce::Rectangle<float> (area.getX(), yOf (v) - 8.0f, 55.0f, 16.0f), juce::Justification::centredRight);
+    }
+
+    if (guide > 0.0)
+    {
+        g.setColour (juce::Colours::darkred);
+        const float y = yOf (guide);
+        const float dashes[] = { 6.0f, 4.0f };
+        g.drawDashedLine ({ plot.getX(), y, plot.getRight(), y }, dashes, 2, 1.5f);
+        g.drawText (guideLabel, juce::Rectangle<float> (plot.getX() + 6.0f, y - 18.0f, 200.0f, 16.0f), juce::Justification::centredLeft);
+    }
+
+    for (size_t s = 0; s < series.size(); ++s)
+    {
+        juce::Path line;
+        for (const auto& point : series[s].second)
+        {
+            const juce::Point<float> at { xOf (point.x), yOf (point.y) };
+            line.isEmpty() ? line.startNewSubPath (at) : line.lineTo (at);
+            g.setColour (colours[s]);
+            g.fillEllipse (at.x - 4.0f, at.y - 4.0f, 8.0f, 8.0f);
+        }
+        g.setColour (colours[s]);
+        g.strokePath (line, juce::PathStrokeType (2.5f));
+        g.drawText (series[s].first, juce::Rectangle<float> (plot.getX() + 10.0f, plot.getY() + 8.0f + 18.0f * (float) s, 300.0f, 16.0f), juce::Justification::centredLeft);
+    }
+}
+
+void drawChart (const std::multimap<std::string, Run>& runs, const juce::File& png)
+{
+    std::vector<juce::Point<double>> oursRtf, zitaRtf, oursP999, zitaP999;
+    for (int block : blocks)
+    {
+        if (const auto* run = find (runs, "Chain", { { "space", 2 }, { "block", block } }))
+        {
+            oursRtf.push_back ({ (double) block, run->get ("rtf") });
+            oursP999.push_back ({ (double) block, run->get ("p999_pct_budget") });
+        }
+        if (const auto* run = find (runs, "Zita", { { "block", block } }))
+        {
+            zitaRtf.push_back ({ (double) block, run->get ("rtf") });
+            zitaP999.push_back ({ (double) block, run->get ("p999_pct_budget") });
+        }
+    }
+
+    juce::Image image (juce::Image::RGB, 1200, 480, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::white);
+    const std::vector<juce::Colour> colours { juce::Colour (0xff1f6fb2), juce::Colour (0xffe08a1e) };
+
+    double highest = 10.0;
+    for (const auto& p : oursP999)
+        highest = juce::jmax (highest, p.y);
+    for (const auto& p : zitaP999)
+        highest = juce::jmax (highest, p.y);
+
+    drawPanel (g, { 10.0f, 10.0f, 580.0f, 460.0f }, "Real-time factor, longest space, 48 kHz (higher is better)", true, 10000.0,
+               { { "Brakvel, whole chain", oursRtf }, { "zita-convolver, convolution only", zitaRtf } }, colours, 1.0, "real time");
+    drawPanel (g, { 610.0f, 10.0f, 580.0f, 460.0f }, "p99.9 block time, % of the block's budget (lower is better)", false,
+               std::ceil (juce::jmax (100.0, highest) / 20.0) * 20.0,
+               { { "Brakvel, whole chain", oursP999 }, { "zita-convolver, convolution only", zitaP999 } }, colours, 50.0, "half the budget");
+
+    png.deleteFile();
+    juce::FileOutputStream stream (png);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 5)
+    {
+        std::cerr << "usage: brakvel-bench-report RESULTS.json MEMORY.json BUNDLE_BYTES PNG\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto runs = readRuns (juce::File (juce::String (argv[1])));
+    const auto memory = readRuns (juce::File (juce::String (argv[2])));
+    printTables (runs, memory, juce::String (argv[3]).getDoubleValue());
+    drawChart (runs, juce::File (juce::String (argv[4])));
+    return 0;
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the benchmark suite (Release, in build-bench/) and runs it: the whole
+# chain and the engine at every block size beside zita-convolver, engine builds,
+# silence after sound, opening the editor, memory per instance and the bundle's
+# size. Prints the figures as markdown and writes docs/benchmarks.png.
+# Timings are wall-clock on this machine: run it on a quiet one.
+#   BRAKVEL_BENCH_SECONDS=6   seconds of audio per paced measurement
+#   BRAKVEL_BENCH_DIR=...     build directory (default build-bench)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+"$root/scripts/setup.sh"
+
+build="${BRAKVEL_BENCH_DIR:-$root/build-bench}"
+cmake -S "$root" -B "$build" "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DBRAKVEL_BUILD_BENCHMARKS=ON -DBRAKVEL_BUILD_TESTS=OFF -DBRAKVEL_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target brakvel-bench brakvel-bench-report Brakvel_VST3
+
+results="$build/bench-results"
+mkdir -p "$results"
+
+# memory first, in a process of its own, before anything else has touched the heap
+"$build/bench/brakvel-bench" --benchmark_filter='^Memory' \
+  --benchmark_out="$results/memory.json" --benchmark_out_format=json >&2
+"$root/scripts/with-display.sh" "$build/bench/brakvel-bench" --benchmark_filter='^(Chain|Engine|Zita|Framework|FirstPartition|Build|OpenEditor|SilenceAfterSound)' \
+  --benchmark_out="$results/results.json" --benchmark_out_format=json >&2
+
+bundle_bytes=$(du -sb "$build/Brakvel_artefacts/Release/VST3/Brakvel.vst3" | cut -f1)
+"$build/bench/brakvel-bench-report" "$results/results.json" "$results/memory.json" "$bundle_bytes" "$root/docs/benchmarks.png"
