@@ -166,11 +166,23 @@ TEST (RealtimeSafety, WholeChainAllocatesNothingWithinThePreparedBlockSize)
         tallies.push_back (tally);
     }
 
+    int blocksThatAllocated = 0, firstOffender = -1;
+    AllocationTally firstTally;
+
     for (size_t index = 0; index < tallies.size(); ++index)
     {
-        EXPECT_EQ (tallies[index].allocations, 0) << "block " << index;
-        EXPECT_EQ (tallies[index].deallocations, 0) << "block " << index;
+        if (tallies[index].allocations != 0 || tallies[index].deallocations != 0)
+        {
+            if (blocksThatAllocated++ == 0)
+            {
+                firstOffender = (int) index;
+                firstTally = tallies[index];
+            }
+        }
     }
+
+    EXPECT_EQ (blocksThatAllocated, 0) << "the first was block " << firstOffender << ", with " << firstTally.allocations
+                                       << " allocations and " << firstTally.deallocations << " deallocations";
 
     // the space changes did go through the audio thread's pick-up
     EXPECT_EQ (spaceChanges, 5);
