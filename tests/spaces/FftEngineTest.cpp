@@ -3,12 +3,12 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
-// The framework picks its FFT engine at run time and falls back to its own,
-// several times slower, when FFTW is missing. FFTW's result for a real transform
-// is reproducible to the bit for a given plan, while the built-in engine rounds
-// differently: the framework's transform must equal FFTW's, bit for bit, planned
-// the way the framework plans it.
-TEST (FftEngine, TheFrameworkTransformsWithFftw)
+// The framework picks its FFT engine when the plug-in is built and run. Its FFTW
+// engine allocates inside every transform, so on the audio thread the plug-in
+// must use the framework's own. The two round differently: for random input of
+// these sizes the framework's spectrum can only equal FFTW's, bit for bit (planned
+// the way the framework would plan it), when FFTW computed it.
+TEST (FftEngine, TheFrameworkTransformsWithItsOwnEngineNotFftw)
 {
     for (const int order : { 7, 10, 13 })
     {
@@ -18,7 +18,7 @@ TEST (FftEngine, TheFrameworkTransformsWithFftw)
         for (int i = 0; i < size; ++i)
             framework[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
 
-        // in place, unaligned, estimated: the framework's own plan
+        // in place, unaligned, estimated: the framework's FFTW plan
         std::vector<float> direct (framework);
         auto* spectrum = reinterpret_cast<fftwf_complex*> (direct.data());
         auto* plan = fftwf_plan_dft_r2c_1d (size, direct.data(), spectrum, FFTW_ESTIMATE | FFTW_UNALIGNED);
@@ -29,10 +29,17 @@ TEST (FftEngine, TheFrameworkTransformsWithFftw)
         juce::dsp::FFT (order).performRealOnlyForwardTransform (framework.data(), true);
 
         int differing = 0;
+        double largestDifference = 0.0;
         for (int bin = 0; bin <= size / 2; ++bin)
-            if (framework[(size_t) (2 * bin)] != spectrum[bin][0] || framework[(size_t) (2 * bin + 1)] != spectrum[bin][1])
-                ++differing;
+        {
+            const auto re = framework[(size_t) (2 * bin)] - spectrum[bin][0];
+            const auto im = framework[(size_t) (2 * bin + 1)] - spectrum[bin][1];
+            differing += (re != 0.0f || im != 0.0f) ? 1 : 0;
+            largestDifference = std::max (largestDifference, (double) std::max (std::abs (re), std::abs (im)));
+        }
 
-        EXPECT_EQ (differing, 0) << "order " << order << ": the framework is not using FFTW";
+        EXPECT_GT (differing, 0) << "order " << order << ": the framework transforms with FFTW";
+        // and it is the same transform, up to rounding
+        EXPECT_LT (largestDifference, 1e-3 * size) << "order " << order;
     }
 }
