@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test through CTest:
 # the Release suite (unit, DSP, engines, editor, host-level on the built bundle),
-# then the thread-sanitizer and address/UB-sanitizer runs.
+# then the thread-sanitizer and address/UB-sanitizer runs, then RealtimeSanitizer
+# and the state fuzzer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -13,3 +14,4 @@ cmake --build "$root/build" -j "$jobs"
 "$root/scripts/with-display.sh" ctest --test-dir "$root/build" --output-on-failure -j 1 --timeout 900
 
 "$root/scripts/sanitizers.sh"
+"$root/scripts/reliability.sh"
