@@ -14,7 +14,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="${BRAKVEL_BENCH_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DBRAKVEL_BUILD_BENCHMARKS=ON -DBRAKVEL_BUILD_TESTS=OFF -DBRAKVEL_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target brakvel-bench brakvel-bench-report Brakvel_VST3
+cmake --build "$build" -j "$jobs" --target brakvel-bench brakvel-bench-report Brakvel_VST3 >&2
 
 results="$build/bench-results"
 mkdir -p "$results"

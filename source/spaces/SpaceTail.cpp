@@ -51,7 +51,11 @@ SpaceTail::SpaceTail (const juce::AudioBuffer<float>& response, const ResponseLa
       worker (std::move (tailWorker))
 {
     for (const auto& stretch : layout.stretches)
-        segments.push_back (std::make_unique<TailSegment> (response, 2, stretch.start, stretch.end, stretch.partition, largestPiece));
+    {
+        const int order = juce::roundToInt (std::log2 (2 * stretch.partition));
+        auto fft = worker != nullptr ? worker->getFft (order) : std::make_shared<const juce::dsp::FFT> (order);
+        segments.push_back (std::make_unique<TailSegment> (response, 2, stretch.start, stretch.end, stretch.partition, largestPiece, std::move (fft)));
+    }
 
     if (worker != nullptr)
         worker->add (*this);

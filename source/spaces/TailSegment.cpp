@@ -4,17 +4,49 @@ namespace brakvel
 {
 namespace
 {
-    int log2Of (int powerOfTwo)
-    {
-        int order = 0;
-        while ((1 << order) < powerOfTwo)
-            ++order;
-        return order;
-    }
-
     juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
     {
         return a >= 0 ? a / b : -((-a + b - 1) / b);
+    }
+
+    using Complex = juce::dsp::Complex<float>;
+
+    // Two real signals, packed as the real and imaginary parts of `in`, through
+    // one transform; their half spectra separated after it.
+    void forwardPair (const juce::dsp::FFT& fft, Complex* in, Complex* out, int numBins,
+                      float* leftRe, float* leftIm, float* rightRe, float* rightIm) noexcept
+    {
+        fft.perform (in, out, false);
+        const int size = fft.getSize();
+
+        for (int bin = 0; bin < numBins; ++bin)
+        {
+            const auto z = out[bin];
+            const auto mirrored = std::conj (out[(size - bin) & (size - 1)]);
+            leftRe[bin] = 0.5f * (z.real() + mirrored.real());
+            leftIm[bin] = 0.5f * (z.imag() + mirrored.imag());
+            rightRe[bin] = 0.5f * (z.imag() - mirrored.imag());
+            rightIm[bin] = -0.5f * (z.real() - mirrored.real());
+        }
+    }
+
+    // The inverse: two half spectra in, the left signal as the real part of
+    // `out`, the right as its imaginary part.
+    void inversePair (const juce::dsp::FFT& fft, const float* leftRe, const float* leftIm, const float* rightRe,
+                      const float* rightIm, int numBins, Complex* in, Complex* out) noexcept
+    {
+        const int size = fft.getSize();
+
+        for (int bin = 0; bin < numBins; ++bin)
+            in[bin] = { leftRe[bin] - rightIm[bin], leftIm[bin] + rightRe[bin] };
+
+        for (int bin = numBins; bin < size; ++bin)
+        {
+            const int mirror = size - bin;
+            in[bin] = { leftRe[mirror] + rightIm[mirror], rightRe[mirror] - leftIm[mirror] };
+        }
+
+        fft.perform (in, out, true);
     }
 } // namespace
 
@@ -66,15 +98,17 @@ void InputHistory::read (int channel, juce::int64 from, int count, float* dest) 
 
 //==============================================================================
 TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channelsToUse, int startSample, int endSample,
-                          int partition, int maximumBlock)
+                          int partition, int maximumBlock, std::shared_ptr<const juce::dsp::FFT> sharedFft)
     : numChannels (channelsToUse),
       start (startSample),
       partitionSize (partition),
       numBins (partition + 1),
       binStride ((size_t) (partition + 1 + 15) & ~(size_t) 15),
-      fft (log2Of (2 * partition))
+      workerFft (std::move (sharedFft)),
+      audioFft (workerFft != nullptr ? (int) std::round (std::log2 (workerFft->getSize())) : 0)
 {
     jassert (juce::isPowerOfTwo (partition) && start >= 2 * partition && endSample > start);
+    jassert (workerFft != nullptr && workerFft->getSize() == 2 * partition && numChannels == 2);
 
     const int fftSize = 2 * partitionSize;
     numPartitions = (endSample - start + partitionSize - 1) / partitionSize;
@@ -86,29 +120,22 @@ TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channels
     responseRe.calloc (spectrumFloats);
     responseIm.calloc (spectrumFloats);
 
-    juce::HeapBlock<float> buffer ((size_t) fftSize * 2, true);
+    juce::HeapBlock<Complex> in ((size_t) fftSize, true), out ((size_t) fftSize, true);
+    const int lastChannel = response.getNumChannels() - 1;
 
     for (int part = 0; part < numPartitions; ++part)
     {
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            const int source = juce::jmin (channel, response.getNumChannels() - 1);
-            const int from = start + part * partitionSize;
-            const int count = juce::jmin (partitionSize, endSample - from);
+        const int from = start + part * partitionSize;
+        const int count = juce::jmin (partitionSize, endSample - from);
+        const auto* left = response.getReadPointer (0, from);
+        const auto* right = response.getReadPointer (juce::jmin (1, lastChannel), from);
 
-            std::fill (buffer.get(), buffer.get() + fftSize * 2, 0.0f);
-            std::copy (response.getReadPointer (source, from), response.getReadPointer (source, from) + count, buffer.get());
-            fft.performRealOnlyForwardTransform (buffer.get(), true);
+        for (int i = 0; i < fftSize; ++i)
+            in[i] = i < count ? Complex { left[i], right[i] } : Complex {};
 
-            auto* re = responseRe.get() + responseIndex (part, channel);
-            auto* im = responseIm.get() + responseIndex (part, channel);
-
-            for (int bin = 0; bin < numBins; ++bin)
-            {
-                re[bin] = buffer[2 * bin];
-                im[bin] = buffer[2 * bin + 1];
-            }
-        }
+        forwardPair (audioFft, in, out, numBins,
+                     responseRe.get() + responseIndex (part, 0), responseIm.get() + responseIndex (part, 0),
+                     responseRe.get() + responseIndex (part, 1), responseIm.get() + responseIndex (part, 1));
     }
 
     const auto slotFloats = (size_t) numSlots * (size_t) numChannels * binStride;
@@ -124,9 +151,12 @@ TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channels
         for (int slot = 0; slot < numSlots; ++slot)
             copy.markers[(size_t) slot].store (-1);
 
-        copy.scratch.fftBuffer.calloc ((size_t) fftSize * 2);
-        copy.scratch.accumulatorRe.calloc (binStride);
-        copy.scratch.accumulatorIm.calloc (binStride);
+        copy.scratch.transformIn.calloc ((size_t) fftSize);
+        copy.scratch.transformOut.calloc ((size_t) fftSize);
+        copy.scratch.inputLeft.calloc ((size_t) fftSize);
+        copy.scratch.inputRight.calloc ((size_t) fftSize);
+        copy.scratch.accumulatorRe.calloc (binStride * 2);
+        copy.scratch.accumulatorIm.calloc (binStride * 2);
     }
 }
 
@@ -169,28 +199,32 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
     copy.markers[(size_t) slot].store (-1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
 
-    auto* buffer = scratch.fftBuffer.get();
-    auto* accRe = scratch.accumulatorRe.get();
-    auto* accIm = scratch.accumulatorIm.get();
+    // overlap-save: the previous chunk and this one
+    input.read (0, (chunk - 1) * partitionSize, fftSize, scratch.inputLeft.get());
+    input.read (1, (chunk - 1) * partitionSize, fftSize, scratch.inputRight.get());
+
+    // a worker that was held up past the audio thread gives the chunk up: the
+    // audio thread has computed it already
+    if (writer == workerWriter && audioFrontier.load (std::memory_order_acquire) >= chunk)
+        return false;
+
+    auto* in = scratch.transformIn.get();
+    auto* out = scratch.transformOut.get();
+
+    for (int i = 0; i < fftSize; ++i)
+        in[i] = { scratch.inputLeft[i], scratch.inputRight[i] };
+
+    const auto& fft = writer == workerWriter ? *workerFft : audioFft;
+    forwardPair (fft, in, out, numBins,
+                 copy.spectraRe.get() + spectrumIndex (slot, 0), copy.spectraIm.get() + spectrumIndex (slot, 0),
+                 copy.spectraRe.get() + spectrumIndex (slot, 1), copy.spectraIm.get() + spectrumIndex (slot, 1));
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        // overlap-save: the previous chunk and this one
-        input.read (channel, (chunk - 1) * partitionSize, fftSize, buffer);
-        std::fill (buffer + fftSize, buffer + 2 * fftSize, 0.0f);
-        fft.performRealOnlyForwardTransform (buffer, true);
-
-        auto* ownRe = copy.spectraRe.get() + spectrumIndex (slot, channel);
-        auto* ownIm = copy.spectraIm.get() + spectrumIndex (slot, channel);
-
-        for (int bin = 0; bin < numBins; ++bin)
-        {
-            ownRe[bin] = buffer[2 * bin];
-            ownIm[bin] = buffer[2 * bin + 1];
-        }
-
-        std::fill (accRe, accRe + numBins, 0.0f);
-        std::fill (accIm, accIm + numBins, 0.0f);
+        float* __restrict ar = scratch.accumulatorRe.get() + (size_t) channel * binStride;
+        float* __restrict ai = scratch.accumulatorIm.get() + (size_t) channel * binStride;
+        std::fill (ar, ar + numBins, 0.0f);
+        std::fill (ai, ai + numBins, 0.0f);
 
         for (int part = 0; part < partsInUse; ++part)
         {
@@ -200,8 +234,6 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
             const float* __restrict xi = source.spectraIm.get() + spectrumIndex (sourceSlot, channel);
             const float* __restrict hr = responseRe.get() + responseIndex (part, channel);
             const float* __restrict hi = responseIm.get() + responseIndex (part, channel);
-            float* __restrict ar = accRe;
-            float* __restrict ai = accIm;
 
             for (int bin = 0; bin < numBins; ++bin)
             {
@@ -209,23 +241,18 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
                 ai[bin] += hr[bin] * xi[bin] + hi[bin] * xr[bin];
             }
         }
+    }
 
-        for (int bin = 0; bin < numBins; ++bin)
-        {
-            buffer[2 * bin] = accRe[bin];
-            buffer[2 * bin + 1] = accIm[bin];
-        }
+    inversePair (fft, scratch.accumulatorRe.get(), scratch.accumulatorIm.get(),
+                 scratch.accumulatorRe.get() + binStride, scratch.accumulatorIm.get() + binStride, numBins, in, out);
 
-        // the upper half mirrors the lower, for an FFT engine that reads it
-        for (int bin = numBins; bin < fftSize; ++bin)
-        {
-            buffer[2 * bin] = accRe[fftSize - bin];
-            buffer[2 * bin + 1] = -accIm[fftSize - bin];
-        }
+    auto* left = copy.outputs.get() + outputIndex (slot, 0);
+    auto* right = copy.outputs.get() + outputIndex (slot, 1);
 
-        fft.performRealOnlyInverseTransform (buffer);
-
-        std::copy (buffer + partitionSize, buffer + fftSize, copy.outputs.get() + outputIndex (slot, channel));
+    for (int i = 0; i < partitionSize; ++i)
+    {
+        left[i] = out[partitionSize + i].real();
+        right[i] = out[partitionSize + i].imag();
     }
 
     copy.markers[(size_t) slot].store (chunk, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace brakvel
@@ -52,8 +53,14 @@ public:
         audioWriter = 1
     };
 
-    // `response` is already normalised; start >= 2 * partition; partition a power of two.
-    TailSegment (const juce::AudioBuffer<float>& response, int numChannels, int start, int end, int partition, int maximumBlock);
+    // A stereo pair (numChannels is 2) goes through one complex transform: the
+    // left as its real part, the right as its imaginary part.
+    // `response` is already normalised; start >= 2 * partition; partition a power
+    // of two; `workerFft` of twice the partition, used by the worker thread only
+    // (the framework's own FFT locks inside a transform, so the audio thread has
+    // one of its own and never waits for another thread's transform).
+    TailSegment (const juce::AudioBuffer<float>& response, int numChannels, int start, int end, int partition, int maximumBlock,
+                 std::shared_ptr<const juce::dsp::FFT> workerFft);
 
     int getStart() const noexcept { return start; }
     int getPartition() const noexcept { return partitionSize; }
@@ -73,7 +80,8 @@ public:
 private:
     struct Scratch
     {
-        juce::HeapBlock<float> fftBuffer, accumulatorRe, accumulatorIm;
+        juce::HeapBlock<juce::dsp::Complex<float>> transformIn, transformOut;
+        juce::HeapBlock<float> inputLeft, inputRight, accumulatorRe, accumulatorIm; // accumulators: [channel][bin]
     };
 
     struct Copy
@@ -98,7 +106,8 @@ private:
     const int numChannels, start, partitionSize, numBins;
     const size_t binStride;
     int numPartitions = 0, numSlots = 0;
-    juce::dsp::FFT fft;
+    std::shared_ptr<const juce::dsp::FFT> workerFft;
+    juce::dsp::FFT audioFft;
     juce::HeapBlock<float> responseRe, responseIm; // [part][channel][bin]
     Copy copies[2];
     // the last chunk the audio thread has needed: the worker does not start on it
