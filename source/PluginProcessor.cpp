@@ -221,7 +221,13 @@ void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
     const auto textLength = (size_t) juce::jlimit (0, sizeInBytes - headerSize, declaredLength);
 
-    if (! endsWithClosedTag (bytes + headerSize, textLength) || ! isNestingWithinBound (bytes + headerSize, textLength))
+    // JUCE's XML parser steps over a broken UTF-8 sequence by its lead byte's
+    // length and can read past the end of the text: only valid UTF-8 goes in.
+    const auto* text = bytes + headerSize;
+    const auto validLength = (size_t) (std::find (text, text + textLength, '\0') - text);
+
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) validLength)
+        || ! endsWithClosedTag (text, textLength) || ! isNestingWithinBound (text, textLength))
         return;
 
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))

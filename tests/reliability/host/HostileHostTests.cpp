@@ -1,6 +1,7 @@
 #include "HostileHost.h"
 
 #include "MessageLoop.h"
+#include "Parameters.h"
 
 #include <gtest/gtest.h>
 
