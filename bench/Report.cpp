@@ -54,7 +54,10 @@ const Run* find (const std::multimap<std::string, Run>& runs, const std::string&
     return nullptr;
 }
 
-juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
+juce::String fixed (double value, int decimals)
+{
+    return decimals == 0 ? juce::String (juce::roundToInt (value)) : juce::String (value, decimals);
+}
 
 const int blocks[] = { 32, 64, 128, 256, 512, 1024, 2048 };
 
@@ -113,7 +116,7 @@ void printTables (const std::multimap<std::string, Run>& runs, const std::multim
                       << fixed (100.0 * (c - e) / e, 0) << " % |\n";
         }
 
-    std::cout << "\n### Longest space, engine alone: the framework's engines (FFTW) and our first-partition sweep\n\n"
+    std::cout << "\n### Longest space, engine alone: the framework's engines (its own FFT) and our first-partition sweep (audio-thread cost only)\n\n"
               << "| Engine | Block | RTF | p99.9 (ms) | p99.9 / budget |\n|---|---:|---:|---:|---:|\n";
     for (int block : { 64, 512 })
     {
@@ -213,7 +216,10 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
         for (const auto& point : series[s].second)
         {
             const juce::Point<float> at { xOf (point.x), yOf (point.y) };
-            line.isEmpty() ? line.startNewSubPath (at) : line.lineTo (at);
+            if (&point == &series[s].second.front())
+                line.startNewSubPath (at);
+            else
+                line.lineTo (at);
             g.setColour (colours[s]);
             g.fillEllipse (at.x - 4.0f, at.y - 4.0f, 8.0f, 8.0f);
         }
