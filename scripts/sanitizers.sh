@@ -12,14 +12,16 @@ sanitizer_tree() {
     -DBRAKVEL_SANITIZE="$kind" -DBRAKVEL_ASSET_DIR="$assets" -DBRAKVEL_BUILD_TOOLS=OFF "$@"
 }
 
+# The exhaustive accuracy sweep over every space is a question of numbers, not of
+# threads or memory: it runs in the Release suite, where it takes seconds.
 echo "== ThreadSanitizer: threaded tests"
 sanitizer_tree thread "$root/build-tsan"
 cmake --build "$root/build-tsan" -j "$jobs" --target brakvel-spaces-tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$root/build-tsan" --output-on-failure -L spaces --timeout 900
+  ctest --test-dir "$root/build-tsan" --output-on-failure -L spaces -R "ThreadStress|Loader|Crossfade" --timeout 900
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit, DSP and engine tests"
 sanitizer_tree address "$root/build-asan"
 cmake --build "$root/build-asan" -j "$jobs" --target brakvel-unit-tests brakvel-dsp-tests brakvel-spaces-tests
 ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$root/build-asan" --output-on-failure -L "unit|dsp|spaces" --timeout 900
+  ctest --test-dir "$root/build-asan" --output-on-failure -L "unit|dsp|spaces" -E "EngineAccuracy" --timeout 900

@@ -467,6 +467,9 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numSamples == 0 || numChannels == 0 || ! stagesPrepared.load())
         return;
 
+    // offline the audio thread computes the late part of the response itself
+    engineFactory.setNonRealtime (isNonRealtime());
+
     resizeScratch (numChannels, numSamples);
     engineSlots.guardBlockSize (numSamples);
 

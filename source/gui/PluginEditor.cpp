@@ -236,11 +236,20 @@ void BrakvelAudioProcessorEditor::parameterChanged (const juce::String& paramete
         return;
 
     // Any thread may land here: touch nothing, post the update to the message thread.
-    const auto index = (int) newValue;
+    // Quick changes share one posted update that shows the latest space: a host
+    // automating the space faster than pictures decode would otherwise flood the
+    // message thread with decodes and starve everything else on it.
+    latestSpaceIndex = (int) newValue;
+
+    if (artworkUpdatePending.exchange (true))
+        return;
+
     juce::MessageManager::callAsync (
-        [editor = safeThis, index]
+        [editor = safeThis, pending = artworkUpdatePendingFlag]
         {
+            pending->store (false);
+
             if (editor != nullptr)
-                editor->updateSpaceImage (index);
+                editor->updateSpaceImage (editor->latestSpaceIndex.load());
         });
 }

@@ -74,6 +74,10 @@ private:
     // Made on the message thread, so that other threads only ever copy it: a weak
     // reference created from two threads at once could race.
     juce::Component::SafePointer<BrakvelAudioProcessorEditor> safeThis { this };
+    // the artwork update in flight: shared with the posted call, which may outlive the editor
+    std::shared_ptr<std::atomic<bool>> artworkUpdatePendingFlag = std::make_shared<std::atomic<bool>> (false);
+    std::atomic<bool>& artworkUpdatePending = *artworkUpdatePendingFlag;
+    std::atomic<int> latestSpaceIndex { -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakvelAudioProcessorEditor)
 };
