@@ -157,6 +157,7 @@ BrakvelAudioProcessor::~BrakvelAudioProcessor()
 {
     poller.stopTimer();
     apvts.removeParameterListener (brakvel::ID::space, this);
+    const std::lock_guard<std::recursive_mutex> lock (loaderMutex);
     stopLoaderThread();
     engineSlots.clearAll();
     retiredEngines.drain();
@@ -294,6 +295,7 @@ void BrakvelAudioProcessor::retire (std::unique_ptr<brakvel::SpaceEngine> engine
 
 void BrakvelAudioProcessor::requestIR (int spaceIndex)
 {
+    const std::lock_guard<std::recursive_mutex> lock (loaderMutex);
     stopLoaderThread();
     irLoading = true;
 
@@ -349,6 +351,7 @@ void BrakvelAudioProcessor::stopLoaderThread()
 
 void BrakvelAudioProcessor::pollLoader()
 {
+    const std::lock_guard<std::recursive_mutex> lock (loaderMutex);
     retiredEngines.drain();
 
     // a request waits for preparation: only then is there a spec to build with
@@ -383,6 +386,8 @@ void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 {
     if (sampleRate <= 0.0)
         return;
+
+    const std::lock_guard<std::recursive_mutex> lock (loaderMutex);
 
     const int maximumBlock = juce::jmax (1, samplesPerBlock);
     // The chain reads the rate back through getSampleRate(); a caller that prepares
@@ -428,6 +433,7 @@ void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
 void BrakvelAudioProcessor::releaseResources()
 {
+    const std::lock_guard<std::recursive_mutex> lock (loaderMutex);
     stopLoaderThread();
     engineSlots.clearAll();
     retiredEngines.drain();

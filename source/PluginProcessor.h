@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 class BrakvelAudioProcessor : public juce::AudioProcessor,
@@ -130,6 +131,10 @@ private:
 
     std::thread loaderThread;
     std::atomic<bool> stopLoader { false };
+    // A host may prepare or release on its own thread while the plug-in's message
+    // thread polls: the loader thread and the retired engines have one owner at a
+    // time. Never taken on the audio thread.
+    std::recursive_mutex loaderMutex;
 
     juce::AudioBuffer<float> dryBuffer, lofiBuffer, wetBuffer, retiredWetBuffer;
     // the largest shape the scratch buffers have held: anything within it reshapes without allocating
