@@ -219,11 +219,12 @@ void BrakvelAudioProcessorEditor::paint (juce::Graphics& g)
 
 void BrakvelAudioProcessorEditor::updateSpaceImage (int index)
 {
-    // Decoded afresh each time: only one picture is held at once.
+    // Through the framework's image cache: a host sweeping the space would otherwise
+    // have the message thread decode a megapixel picture for every change.
     int size = 0;
 
     if (const auto* data = brakvel::findArtwork (index, size))
-        spaceImage = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        spaceImage = juce::ImageCache::getFromMemory (data, size);
     else
         spaceImage = {};
 
