@@ -40,7 +40,7 @@ void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
 
 BrakvelAudioProcessorEditor::BrakvelAudioProcessorEditor (BrakvelAudioProcessor& p,
                                                           juce::AudioProcessorValueTreeState& tree)
-    : AudioProcessorEditor (&p), audioProcessor (p), valueTreeState (tree)
+    : AudioProcessorEditor (&p), valueTreeState (tree)
 {
     // Served from the image cache when the window is opened again.
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);

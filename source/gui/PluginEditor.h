@@ -47,7 +47,6 @@ private:
     std::array<Knob, numKnobs> getKnobs();
     void initializeControls();
 
-    BrakvelAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
 
     juce::Image backgroundImage;
