@@ -404,10 +404,12 @@ void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     engineSlots.installAtRest (loadIRSync (index));
     currentSpace = index;
 
-    // ramps of twice the block size
-    inputGain.reset (sampleRate, 2.0 * maximumBlock / sampleRate);
-    outputGain.reset (sampleRate, 2.0 * maximumBlock / sampleRate);
-    inputRampLength = (int) std::floor (2.0 * maximumBlock / sampleRate * sampleRate);
+    // ramps of twice the block size; the framework floors seconds x rate, which can
+    // fall one step short (959 for 480-sample blocks at 44.1 kHz)
+    const double rampSeconds = 2.0 * maximumBlock / sampleRate;
+    inputGain.reset (sampleRate, rampSeconds);
+    outputGain.reset (sampleRate, rampSeconds);
+    inputRampLength = (int) std::floor (rampSeconds * sampleRate);
 
     preDelay.prepare (spec);
     noise.reseed (juce::Random::getSystemRandom().nextInt64());
