@@ -7,9 +7,8 @@
 
 namespace brakvel
 {
-SpaceEngine::SpaceEngine (juce::dsp::ConvolutionMessageQueue& queue, int index, int length, juce::uint64 buildSerial)
-    : convolution (juce::dsp::Convolution::Latency { 0 }, queue),
-      spaceIndex (index),
+SpaceEngine::SpaceEngine (int index, int length, juce::uint64 buildSerial)
+    : spaceIndex (index),
       responseLength (length),
       headLength (length),
       serial (buildSerial)
@@ -19,18 +18,23 @@ SpaceEngine::SpaceEngine (juce::dsp::ConvolutionMessageQueue& queue, int index, 
 // The tail leaves the worker before anything it reads is freed.
 SpaceEngine::~SpaceEngine() = default;
 
-void SpaceEngine::prepare (const juce::dsp::ProcessSpec& spec)
-{
-    convolution.prepare (spec);
-}
-
 void SpaceEngine::process (const juce::dsp::AudioBlock<const float>& input,
                            juce::dsp::AudioBlock<float>& output) noexcept
 {
-    convolution.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+    const auto numSamples = juce::jmin (input.getNumSamples(), output.getNumSamples());
+    // a mono input feeds the left response, copied to every output
+    const auto numActive = (int) juce::jmin ((size_t) 2, input.getNumChannels(), output.getNumChannels());
+
+    if (numSamples == 0 || numActive == 0)
+        return;
+
+    head->process (input, output, numSamples, numActive);
 
     if (tail != nullptr)
         tail->process (input, output);
+
+    for (auto channel = (size_t) numActive; channel < output.getNumChannels(); ++channel)
+        output.getSingleChannelBlock (channel).getSubBlock (0, numSamples).copyFrom (output.getSingleChannelBlock (0).getSubBlock (0, numSamples));
 }
 
 void normaliseLikeFramework (juce::AudioBuffer<float>& response)
@@ -95,25 +99,11 @@ std::unique_ptr<SpaceEngine> EngineFactory::build (juce::AudioBuffer<float>&& re
     const int length = response.getNumSamples();
     const auto layout = chooseLayout (length, (int) spec.maximumBlockSize, firstPartition);
 
-    auto engine = std::make_unique<SpaceEngine> (queue, spaceIndex, length, serial);
+    auto engine = std::make_unique<SpaceEngine> (spaceIndex, length, serial);
     engine->headLength = layout.headLength;
-
-    juce::AudioBuffer<float> head (response.getNumChannels(), layout.headLength);
-    for (int channel = 0; channel < response.getNumChannels(); ++channel)
-        head.copyFrom (channel, 0, response, channel, 0, layout.headLength);
-
-    // The framework loads a response on its background queue and switches to it
-    // later, with a fade from a one-sample response. Preparing once more after the
-    // load runs the queued load here and installs its result at once, so the
-    // engine carries the whole response from its first block.
-    auto& convolution = engine->convolution;
-    convolution.prepare (spec);
-    convolution.loadImpulseResponse (std::move (head),
-                                     spec.sampleRate, // declared at the processing rate: never resampled
-                                     juce::dsp::Convolution::Stereo::yes,
-                                     juce::dsp::Convolution::Trim::no,
-                                     juce::dsp::Convolution::Normalise::no); // normalised above, head and tail alike
-    convolution.prepare (spec);
+    const int headPartition = juce::jlimit (32, juce::jmax (32, juce::nextPowerOfTwo (layout.headLength)),
+                                            juce::nextPowerOfTwo ((int) spec.maximumBlockSize));
+    engine->head = std::make_unique<HeadConvolution> (response, layout.headLength, headPartition);
 
     if (! layout.stretches.empty())
         engine->tail = std::make_unique<SpaceTail> (response, layout, (int) spec.maximumBlockSize, worker);

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "HeadConvolution.h"
 #include "SpaceTail.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <memory>
 #include <mutex>
@@ -13,17 +12,18 @@ class TailWorker;
 
 // One convolution engine with the response of one space, ready to run: it
 // convolves with that response from its very first sample, with no latency.
-// The head of the response runs in the framework's zero-latency convolution on
-// the audio thread; the rest, when the response is longer, in a tail that the
-// factory's worker computes ahead of time (see SpaceTail).
+// The head of the response is convolved on the audio thread (HeadConvolution);
+// the rest, when the response is longer, in a tail that the factory's worker
+// computes ahead of time (see SpaceTail).
 class SpaceEngine
 {
 public:
-    SpaceEngine (juce::dsp::ConvolutionMessageQueue& queue, int spaceIndex, int responseLength, juce::uint64 serial);
+    SpaceEngine (int spaceIndex, int responseLength, juce::uint64 serial);
     ~SpaceEngine();
 
-    // Re-prepares for a new maximum block size (allocates).
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    // For a new maximum block size. Head and tail take blocks of any length
+    // as they are, so nothing changes: the output goes on without a break.
+    void prepare (const juce::dsp::ProcessSpec&) noexcept {}
 
     void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
 
@@ -41,7 +41,7 @@ public:
 private:
     friend class EngineFactory;
 
-    juce::dsp::Convolution convolution;
+    std::unique_ptr<HeadConvolution> head;
     std::unique_ptr<SpaceTail> tail;
     const int spaceIndex;
     const int responseLength;
@@ -54,9 +54,8 @@ private:
 // head and the tail share one gain.
 void normaliseLikeFramework (juce::AudioBuffer<float>& response);
 
-// Builds engines. All engines share one background queue and one tail worker,
-// so no engine starts or stops a thread of its own; the queue accepts one
-// producer at a time, so builds are serialised. Never used on a real-time
+// Builds engines. All engines share one tail worker, so no engine starts or
+// stops a thread of its own; builds are serialised. Never used on a real-time
 // audio thread, except setNonRealtime. Outlives every engine it builds.
 class EngineFactory
 {
@@ -84,7 +83,6 @@ public:
     void setFirstPartition (int samples) noexcept { firstPartition = samples; }
 
 private:
-    juce::dsp::ConvolutionMessageQueue queue;
     std::shared_ptr<TailWorker> worker;
     std::mutex buildMutex;
     int firstPartition = 0;

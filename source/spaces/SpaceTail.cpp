@@ -52,9 +52,7 @@ SpaceTail::SpaceTail (const juce::AudioBuffer<float>& response, const ResponseLa
 {
     for (const auto& stretch : layout.stretches)
     {
-        const int order = juce::roundToInt (std::log2 (2 * stretch.partition));
-        auto fft = worker != nullptr ? worker->getFft (order) : std::make_shared<const juce::dsp::FFT> (order);
-        segments.push_back (std::make_unique<TailSegment> (response, 2, stretch.start, stretch.end, stretch.partition, largestPiece, std::move (fft)));
+        segments.push_back (std::make_unique<TailSegment> (response, 2, stretch.start, stretch.end, stretch.partition, largestPiece));
     }
 
     if (worker != nullptr)
@@ -91,10 +89,6 @@ void SpaceTail::process (const juce::dsp::AudioBlock<const float>& input, juce::
                 segment->addOutput (history, from + skip, (int) ((juce::int64) piece - skip), output, offset + (size_t) skip, numActive);
         }
     }
-
-    // outputs beyond the stereo pair repeat the left, as the head does
-    for (auto channel = (size_t) numActive; channel < output.getNumChannels(); ++channel)
-        output.getSingleChannelBlock (channel).copyFrom (output.getSingleChannelBlock (0));
 }
 
 bool SpaceTail::computeAhead() noexcept

@@ -10,7 +10,7 @@ namespace brakvel
 class TailWorker;
 
 // Where an engine splits its response: the head [0, headLength) runs on the
-// audio thread in the framework's zero-latency convolution; the rest is cut
+// audio thread in a zero-latency convolution; the rest is cut
 // into stretches, each with a partition size at most half its start, that a
 // worker computes ahead of time.
 struct ResponseLayout

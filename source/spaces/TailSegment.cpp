@@ -9,45 +9,6 @@ namespace
         return a >= 0 ? a / b : -((-a + b - 1) / b);
     }
 
-    using Complex = juce::dsp::Complex<float>;
-
-    // Two real signals, packed as the real and imaginary parts of `in`, through
-    // one transform; their half spectra separated after it.
-    void forwardPair (const juce::dsp::FFT& fft, Complex* in, Complex* out, int numBins,
-                      float* leftRe, float* leftIm, float* rightRe, float* rightIm) noexcept
-    {
-        fft.perform (in, out, false);
-        const int size = fft.getSize();
-
-        for (int bin = 0; bin < numBins; ++bin)
-        {
-            const auto z = out[bin];
-            const auto mirrored = std::conj (out[(size - bin) & (size - 1)]);
-            leftRe[bin] = 0.5f * (z.real() + mirrored.real());
-            leftIm[bin] = 0.5f * (z.imag() + mirrored.imag());
-            rightRe[bin] = 0.5f * (z.imag() - mirrored.imag());
-            rightIm[bin] = -0.5f * (z.real() - mirrored.real());
-        }
-    }
-
-    // The inverse: two half spectra in, the left signal as the real part of
-    // `out`, the right as its imaginary part.
-    void inversePair (const juce::dsp::FFT& fft, const float* leftRe, const float* leftIm, const float* rightRe,
-                      const float* rightIm, int numBins, Complex* in, Complex* out) noexcept
-    {
-        const int size = fft.getSize();
-
-        for (int bin = 0; bin < numBins; ++bin)
-            in[bin] = { leftRe[bin] - rightIm[bin], leftIm[bin] + rightRe[bin] };
-
-        for (int bin = numBins; bin < size; ++bin)
-        {
-            const int mirror = size - bin;
-            in[bin] = { leftRe[mirror] + rightIm[mirror], rightRe[mirror] - leftIm[mirror] };
-        }
-
-        fft.perform (in, out, true);
-    }
 } // namespace
 
 //==============================================================================
@@ -98,17 +59,16 @@ void InputHistory::read (int channel, juce::int64 from, int count, float* dest) 
 
 //==============================================================================
 TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channelsToUse, int startSample, int endSample,
-                          int partition, int maximumBlock, std::shared_ptr<const juce::dsp::FFT> sharedFft)
+                          int partition, int maximumBlock)
     : numChannels (channelsToUse),
       start (startSample),
       partitionSize (partition),
       numBins (partition + 1),
       binStride ((size_t) (partition + 1 + 15) & ~(size_t) 15),
-      workerFft (std::move (sharedFft)),
-      audioFft (workerFft != nullptr ? (int) std::round (std::log2 (workerFft->getSize())) : 0)
+      fft (ComplexFft::forSize (2 * partition))
 {
     jassert (juce::isPowerOfTwo (partition) && start >= 2 * partition && endSample > start);
-    jassert (workerFft != nullptr && workerFft->getSize() == 2 * partition && numChannels == 2);
+    jassert (numChannels == 2);
 
     const int fftSize = 2 * partitionSize;
     numPartitions = (endSample - start + partitionSize - 1) / partitionSize;
@@ -120,8 +80,9 @@ TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channels
     responseRe.calloc (spectrumFloats);
     responseIm.calloc (spectrumFloats);
 
-    juce::HeapBlock<Complex> in ((size_t) fftSize, true), out ((size_t) fftSize, true);
+    TransformBuffer in ((size_t) fftSize), out ((size_t) fftSize);
     const int lastChannel = response.getNumChannels() - 1;
+    const float inverseScale = 1.0f / (float) fftSize;
 
     for (int part = 0; part < numPartitions; ++part)
     {
@@ -130,12 +91,13 @@ TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channels
         const auto* left = response.getReadPointer (0, from);
         const auto* right = response.getReadPointer (juce::jmin (1, lastChannel), from);
 
+        // the transforms are unscaled: the response carries the inverse's 1 / size
         for (int i = 0; i < fftSize; ++i)
-            in[i] = i < count ? Complex { left[i], right[i] } : Complex {};
+            in[(size_t) i] = i < count ? Complex { left[i] * inverseScale, right[i] * inverseScale } : Complex {};
 
-        forwardPair (audioFft, in, out, numBins,
-                     responseRe.get() + responseIndex (part, 0), responseIm.get() + responseIndex (part, 0),
-                     responseRe.get() + responseIndex (part, 1), responseIm.get() + responseIndex (part, 1));
+        fft->forwardPair (in.get(), out.get(),
+                          responseRe.get() + responseIndex (part, 0), responseIm.get() + responseIndex (part, 0),
+                          responseRe.get() + responseIndex (part, 1), responseIm.get() + responseIndex (part, 1));
     }
 
     const auto slotFloats = (size_t) numSlots * (size_t) numChannels * binStride;
@@ -151,8 +113,8 @@ TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channels
         for (int slot = 0; slot < numSlots; ++slot)
             copy.markers[(size_t) slot].store (-1);
 
-        copy.scratch.transformIn.calloc ((size_t) fftSize);
-        copy.scratch.transformOut.calloc ((size_t) fftSize);
+        copy.scratch.transformIn = TransformBuffer ((size_t) fftSize);
+        copy.scratch.transformOut = TransformBuffer ((size_t) fftSize);
         copy.scratch.inputLeft.calloc ((size_t) fftSize);
         copy.scratch.inputRight.calloc ((size_t) fftSize);
         copy.scratch.accumulatorRe.calloc (binStride * 2);
@@ -214,10 +176,9 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
     for (int i = 0; i < fftSize; ++i)
         in[i] = { scratch.inputLeft[i], scratch.inputRight[i] };
 
-    const auto& fft = writer == workerWriter ? *workerFft : audioFft;
-    forwardPair (fft, in, out, numBins,
-                 copy.spectraRe.get() + spectrumIndex (slot, 0), copy.spectraIm.get() + spectrumIndex (slot, 0),
-                 copy.spectraRe.get() + spectrumIndex (slot, 1), copy.spectraIm.get() + spectrumIndex (slot, 1));
+    fft->forwardPair (in, out,
+                      copy.spectraRe.get() + spectrumIndex (slot, 0), copy.spectraIm.get() + spectrumIndex (slot, 0),
+                      copy.spectraRe.get() + spectrumIndex (slot, 1), copy.spectraIm.get() + spectrumIndex (slot, 1));
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -243,8 +204,8 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
         }
     }
 
-    inversePair (fft, scratch.accumulatorRe.get(), scratch.accumulatorIm.get(),
-                 scratch.accumulatorRe.get() + binStride, scratch.accumulatorIm.get() + binStride, numBins, in, out);
+    fft->inversePair (scratch.accumulatorRe.get(), scratch.accumulatorIm.get(),
+                      scratch.accumulatorRe.get() + binStride, scratch.accumulatorIm.get() + binStride, in, out);
 
     auto* left = copy.outputs.get() + outputIndex (slot, 0);
     auto* right = copy.outputs.get() + outputIndex (slot, 1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "Fft.h"
 
 #include <atomic>
 #include <memory>
@@ -56,11 +56,8 @@ public:
     // A stereo pair (numChannels is 2) goes through one complex transform: the
     // left as its real part, the right as its imaginary part.
     // `response` is already normalised; start >= 2 * partition; partition a power
-    // of two; `workerFft` of twice the partition, used by the worker thread only
-    // (the framework's own FFT locks inside a transform, so the audio thread has
-    // one of its own and never waits for another thread's transform).
-    TailSegment (const juce::AudioBuffer<float>& response, int numChannels, int start, int end, int partition, int maximumBlock,
-                 std::shared_ptr<const juce::dsp::FFT> workerFft);
+    // of two.
+    TailSegment (const juce::AudioBuffer<float>& response, int numChannels, int start, int end, int partition, int maximumBlock);
 
     int getStart() const noexcept { return start; }
     int getPartition() const noexcept { return partitionSize; }
@@ -80,7 +77,7 @@ public:
 private:
     struct Scratch
     {
-        juce::HeapBlock<juce::dsp::Complex<float>> transformIn, transformOut;
+        TransformBuffer transformIn, transformOut;
         juce::HeapBlock<float> inputLeft, inputRight, accumulatorRe, accumulatorIm; // accumulators: [channel][bin]
     };
 
@@ -106,8 +103,8 @@ private:
     const int numChannels, start, partitionSize, numBins;
     const size_t binStride;
     int numPartitions = 0, numSlots = 0;
-    std::shared_ptr<const juce::dsp::FFT> workerFft;
-    juce::dsp::FFT audioFft;
+    // twice the partition, shared by both writers: a transform takes no lock
+    std::shared_ptr<const ComplexFft> fft;
     juce::HeapBlock<float> responseRe, responseIm; // [part][channel][bin]
     Copy copies[2];
     // the last chunk the audio thread has needed: the worker does not start on it

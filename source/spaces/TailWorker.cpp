@@ -33,17 +33,6 @@ void TailWorker::remove (SpaceTail& tail)
     tails.erase (std::remove (tails.begin(), tails.end(), &tail), tails.end());
 }
 
-std::shared_ptr<const juce::dsp::FFT> TailWorker::getFft (int order)
-{
-    const std::lock_guard<std::mutex> lock (fftMutex);
-    auto& fft = ffts[order];
-
-    if (fft == nullptr)
-        fft = std::make_shared<const juce::dsp::FFT> (order);
-
-    return fft;
-}
-
 void TailWorker::run()
 {
     // The smallest lead a chunk has is about 1,000 samples (21 ms at 48 kHz):

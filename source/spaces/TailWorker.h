@@ -1,9 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,16 +28,10 @@ public:
     void setNonRealtime (bool isNonRealtime) noexcept { nonRealtime.store (isNonRealtime); }
     bool isNonRealtime() const noexcept { return nonRealtime.load(); }
 
-    // One FFT per size for the worker's transforms in every tail (and for the
-    // builds): setting up a large transform is a good share of an engine build.
-    // Never used by the audio thread: the framework's FFT locks inside a transform.
-    std::shared_ptr<const juce::dsp::FFT> getFft (int order);
-
 private:
     void run();
 
-    std::mutex tailsMutex, fftMutex;
-    std::map<int, std::shared_ptr<const juce::dsp::FFT>> ffts;
+    std::mutex tailsMutex;
     std::vector<SpaceTail*> tails;
     std::thread thread;
     std::atomic<bool> stopping { false }, nonRealtime { false };

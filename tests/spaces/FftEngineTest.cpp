@@ -1,45 +1,99 @@
-#include <juce_dsp/juce_dsp.h>
+#include "spaces/Fft.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
-// The framework picks its FFT engine when the plug-in is built and run. Its FFTW
-// engine allocates inside every transform, so on the audio thread the plug-in
-// must use the framework's own. The two round differently: for random input of
-// these sizes the framework's spectrum can only equal FFTW's, bit for bit (planned
-// the way the framework would plan it), when FFTW computed it.
-TEST (FftEngine, TheFrameworkTransformsWithItsOwnEngineNotFftw)
+using namespace brakvel;
+
+// The engines' transforms are FFTW's, planned out of place: bit for bit what a
+// plan of FFTW's own makes of the same input, and not the framework's FFT
+// (which rounds differently at these sizes).
+TEST (FftEngine, EnginesTransformWithFftw)
 {
-    for (const int order : { 7, 10, 13 })
+    for (const int order : { 6, 10, 15 })
     {
+        SCOPED_TRACE ("order " + std::to_string (order));
         const int size = 1 << order;
-        std::vector<float> framework ((size_t) size * 2, 0.0f);
+        const auto fft = ComplexFft::forSize (size);
+        ASSERT_EQ (fft->getSize(), size);
+
+        TransformBuffer in ((size_t) size), ours ((size_t) size), fftws ((size_t) size);
         juce::Random random (order);
         for (int i = 0; i < size; ++i)
-            framework[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+            in[(size_t) i] = { random.nextFloat() * 2.0f - 1.0f, random.nextFloat() * 2.0f - 1.0f };
 
-        // in place, unaligned, estimated: the framework's FFTW plan
-        std::vector<float> direct (framework);
-        auto* spectrum = reinterpret_cast<fftwf_complex*> (direct.data());
-        auto* plan = fftwf_plan_dft_r2c_1d (size, direct.data(), spectrum, FFTW_ESTIMATE | FFTW_UNALIGNED);
+        fft->forward (in.get(), ours.get());
+
+        auto* plan = fftwf_plan_dft_1d (size, reinterpret_cast<fftwf_complex*> (in.get()),
+                                        reinterpret_cast<fftwf_complex*> (fftws.get()), FFTW_FORWARD, FFTW_ESTIMATE);
         ASSERT_NE (plan, nullptr);
         fftwf_execute (plan);
         fftwf_destroy_plan (plan);
 
-        juce::dsp::FFT (order).performRealOnlyForwardTransform (framework.data(), true);
+        std::vector<Complex> framework ((size_t) size);
+        juce::dsp::FFT (order).perform (in.get(), framework.data(), false);
 
-        int differing = 0;
+        int differingFromFftw = 0, differingFromFramework = 0;
         double largestDifference = 0.0;
-        for (int bin = 0; bin <= size / 2; ++bin)
+        for (int bin = 0; bin < size; ++bin)
         {
-            const auto re = framework[(size_t) (2 * bin)] - spectrum[bin][0];
-            const auto im = framework[(size_t) (2 * bin + 1)] - spectrum[bin][1];
-            differing += (re != 0.0f || im != 0.0f) ? 1 : 0;
-            largestDifference = std::max (largestDifference, (double) std::max (std::abs (re), std::abs (im)));
+            differingFromFftw += ours[(size_t) bin] != fftws[(size_t) bin] ? 1 : 0;
+            differingFromFramework += ours[(size_t) bin] != framework[(size_t) bin] ? 1 : 0;
+            largestDifference = std::max (largestDifference, (double) std::abs (ours[(size_t) bin] - framework[(size_t) bin]));
         }
 
-        EXPECT_GT (differing, 0) << "order " << order << ": the framework transforms with FFTW";
-        // and it is the same transform, up to rounding
-        EXPECT_LT (largestDifference, 1e-3 * size) << "order " << order;
+        EXPECT_EQ (differingFromFftw, 0);
+        EXPECT_GT (differingFromFramework, 0) << "the engines transform with the framework's FFT";
+        EXPECT_LT (largestDifference, 1e-3 * size) << "not the same transform";
     }
+}
+
+// A stereo pair through one transform and back: each channel's half spectrum
+// is its own real transform, and the inverse returns the pair times the size.
+TEST (FftEngine, PairsSeparateAndRecombine)
+{
+    constexpr int size = 256, numBins = size / 2 + 1;
+    const auto fft = ComplexFft::forSize (size);
+    TransformBuffer in (size), out (size);
+    std::vector<float> left (size), right (size);
+    juce::Random random (3);
+
+    for (int i = 0; i < size; ++i)
+    {
+        left[(size_t) i] = random.nextFloat() - 0.5f;
+        right[(size_t) i] = random.nextFloat() - 0.5f;
+        in[(size_t) i] = { left[(size_t) i], right[(size_t) i] };
+    }
+
+    std::vector<float> lr (numBins), li (numBins), rr (numBins), ri (numBins);
+    fft->forwardPair (in.get(), out.get(), lr.data(), li.data(), rr.data(), ri.data());
+
+    // bin 5 of each channel against the plain sum
+    constexpr int bin = 5;
+    std::complex<double> expectedLeft, expectedRight;
+    for (int i = 0; i < size; ++i)
+    {
+        const auto turn = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * bin * i / size);
+        expectedLeft += (double) left[(size_t) i] * turn;
+        expectedRight += (double) right[(size_t) i] * turn;
+    }
+    EXPECT_NEAR (lr[bin], expectedLeft.real(), 1e-4);
+    EXPECT_NEAR (li[bin], expectedLeft.imag(), 1e-4);
+    EXPECT_NEAR (rr[bin], expectedRight.real(), 1e-4);
+    EXPECT_NEAR (ri[bin], expectedRight.imag(), 1e-4);
+
+    fft->inversePair (lr.data(), li.data(), rr.data(), ri.data(), in.get(), out.get());
+    for (int i = 0; i < size; ++i)
+    {
+        EXPECT_NEAR (out[(size_t) i].real() / size, left[(size_t) i], 1e-5) << i;
+        EXPECT_NEAR (out[(size_t) i].imag() / size, right[(size_t) i], 1e-5) << i;
+    }
+}
+
+// Plans are shared while in use, and made anew once every user has gone.
+TEST (FftEngine, PlansAreSharedPerSize)
+{
+    auto first = ComplexFft::forSize (512);
+    EXPECT_EQ (ComplexFft::forSize (512), first);
+    EXPECT_NE (ComplexFft::forSize (1024), first);
 }

@@ -1,0 +1,127 @@
+#include "Fft.h"
+
+#include <fftw3.h>
+
+#include <map>
+#include <mutex>
+
+namespace brakvel
+{
+namespace
+{
+    // FFTW's planner is not reentrant: every plan is made and destroyed under this.
+    std::mutex& plannerMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    fftwf_complex* asFftw (const Complex* data) noexcept
+    {
+        // std::complex<float> and fftwf_complex share their layout; FFTW does not
+        // write to the input of an out-of-place complex transform
+        return reinterpret_cast<fftwf_complex*> (const_cast<Complex*> (data));
+    }
+} // namespace
+
+TransformBuffer::TransformBuffer (size_t numComplex)
+    : data (reinterpret_cast<Complex*> (fftwf_alloc_complex (numComplex)))
+{
+    if (data == nullptr)
+        throw std::bad_alloc();
+
+    std::fill (data.get(), data.get() + numComplex, Complex {});
+}
+
+void TransformBuffer::Free::operator() (Complex* data) const noexcept
+{
+    fftwf_free (data);
+}
+
+std::shared_ptr<const ComplexFft> ComplexFft::forSize (int size)
+{
+    jassert (juce::isPowerOfTwo (size));
+
+    // shared while any engine uses them; made again for the next engine after that
+    static std::mutex cacheMutex;
+    static std::map<int, std::weak_ptr<const ComplexFft>> cache;
+
+    const std::lock_guard<std::mutex> lock (cacheMutex);
+    auto& entry = cache[size];
+
+    if (auto existing = entry.lock())
+        return existing;
+
+    std::shared_ptr<const ComplexFft> made (new ComplexFft (size));
+    entry = made;
+    return made;
+}
+
+ComplexFft::ComplexFft (int fftSize) : size (fftSize)
+{
+    // Estimated, not measured: the same plan, and so the same bits, on every
+    // run. Planned on buffers aligned as TransformBuffer aligns them.
+    TransformBuffer in ((size_t) size), out ((size_t) size);
+    const std::lock_guard<std::mutex> lock (plannerMutex());
+    forwardPlan = fftwf_plan_dft_1d (size, asFftw (in.get()), asFftw (out.get()), FFTW_FORWARD, FFTW_ESTIMATE);
+    inversePlan = fftwf_plan_dft_1d (size, asFftw (in.get()), asFftw (out.get()), FFTW_BACKWARD, FFTW_ESTIMATE);
+
+    if (forwardPlan == nullptr || inversePlan == nullptr)
+        throw std::bad_alloc();
+}
+
+ComplexFft::~ComplexFft()
+{
+    const std::lock_guard<std::mutex> lock (plannerMutex());
+
+    if (forwardPlan != nullptr)
+        fftwf_destroy_plan (static_cast<fftwf_plan> (forwardPlan));
+
+    if (inversePlan != nullptr)
+        fftwf_destroy_plan (static_cast<fftwf_plan> (inversePlan));
+}
+
+void ComplexFft::forward (const Complex* in, Complex* out) const noexcept
+{
+    fftwf_execute_dft (static_cast<fftwf_plan> (forwardPlan), asFftw (in), asFftw (out));
+}
+
+void ComplexFft::inverse (const Complex* in, Complex* out) const noexcept
+{
+    fftwf_execute_dft (static_cast<fftwf_plan> (inversePlan), asFftw (in), asFftw (out));
+}
+
+void ComplexFft::forwardPair (const Complex* in, Complex* out,
+                              float* leftRe, float* leftIm, float* rightRe, float* rightIm) const noexcept
+{
+    forward (in, out);
+    const int numBins = size / 2 + 1;
+
+    for (int bin = 0; bin < numBins; ++bin)
+    {
+        const auto z = out[bin];
+        const auto mirrored = std::conj (out[(size - bin) & (size - 1)]);
+        leftRe[bin] = 0.5f * (z.real() + mirrored.real());
+        leftIm[bin] = 0.5f * (z.imag() + mirrored.imag());
+        rightRe[bin] = 0.5f * (z.imag() - mirrored.imag());
+        rightIm[bin] = -0.5f * (z.real() - mirrored.real());
+    }
+}
+
+void ComplexFft::inversePair (const float* leftRe, const float* leftIm, const float* rightRe, const float* rightIm,
+                              Complex* in, Complex* out) const noexcept
+{
+    const int numBins = size / 2 + 1;
+
+    for (int bin = 0; bin < numBins; ++bin)
+        in[bin] = { leftRe[bin] - rightIm[bin], leftIm[bin] + rightRe[bin] };
+
+    for (int bin = numBins; bin < size; ++bin)
+    {
+        const int mirror = size - bin;
+        in[bin] = { leftRe[mirror] + rightIm[mirror], rightRe[mirror] - leftIm[mirror] };
+    }
+
+    inverse (in, out);
+}
+} // namespace brakvel

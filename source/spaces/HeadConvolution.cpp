@@ -1,0 +1,150 @@
+#include "HeadConvolution.h"
+
+namespace brakvel
+{
+namespace
+{
+    void multiplyAdd (const float* __restrict xr, const float* __restrict xi,
+                      const float* __restrict hr, const float* __restrict hi,
+                      float* __restrict ar, float* __restrict ai, int numBins) noexcept
+    {
+        for (int bin = 0; bin < numBins; ++bin)
+        {
+            ar[bin] += hr[bin] * xr[bin] - hi[bin] * xi[bin];
+            ai[bin] += hr[bin] * xi[bin] + hi[bin] * xr[bin];
+        }
+    }
+} // namespace
+
+HeadConvolution::HeadConvolution (const juce::AudioBuffer<float>& response, int length, int partition)
+    : partitionSize (partition),
+      numBins (partition + 1),
+      binStride ((size_t) (partition + 1 + 15) & ~(size_t) 15),
+      fft (ComplexFft::forSize (2 * partition))
+{
+    jassert (juce::isPowerOfTwo (partition) && length > 0 && length <= response.getNumSamples());
+
+    const int fftSize = 2 * partitionSize;
+    numPartitions = (length + partitionSize - 1) / partitionSize;
+
+    const auto spectrumFloats = (size_t) numPartitions * 2 * binStride;
+    responseRe.calloc (spectrumFloats);
+    responseIm.calloc (spectrumFloats);
+    spectraRe.calloc (spectrumFloats);
+    spectraIm.calloc (spectrumFloats);
+    earlierRe.calloc (2 * binStride);
+    earlierIm.calloc (2 * binStride);
+    sumRe.calloc (2 * binStride);
+    sumIm.calloc (2 * binStride);
+
+    for (auto& channel : window)
+        channel.calloc ((size_t) fftSize);
+
+    transformIn = TransformBuffer ((size_t) fftSize);
+    transformOut = TransformBuffer ((size_t) fftSize);
+
+    // the transforms are unscaled: the response carries the inverse's 1 / size
+    const float inverseScale = 1.0f / (float) fftSize;
+    const auto* left = response.getReadPointer (0);
+    const auto* right = response.getReadPointer (juce::jmin (1, response.getNumChannels() - 1));
+
+    for (int part = 0; part < numPartitions; ++part)
+    {
+        const int from = part * partitionSize;
+        const int count = juce::jmin (partitionSize, length - from);
+
+        for (int i = 0; i < fftSize; ++i)
+            transformIn[(size_t) i] = i < count ? Complex { left[from + i] * inverseScale, right[from + i] * inverseScale }
+                                                : Complex {};
+
+        fft->forwardPair (transformIn.get(), transformOut.get(),
+                          responseRe.get() + index (part, 0), responseIm.get() + index (part, 0),
+                          responseRe.get() + index (part, 1), responseIm.get() + index (part, 1));
+    }
+
+    std::fill (transformIn.get(), transformIn.get() + fftSize, Complex {});
+}
+
+void HeadConvolution::process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output,
+                               size_t numSamples, int numChannels) noexcept
+{
+    const auto lastInput = input.getNumChannels() - 1;
+    const auto* inLeft = input.getChannelPointer (0);
+    const auto* inRight = input.getChannelPointer (juce::jmin ((size_t) 1, lastInput));
+    auto* outLeft = output.getChannelPointer (0);
+    auto* outRight = numChannels > 1 ? output.getChannelPointer (1) : nullptr;
+    auto* in = transformIn.get();
+    auto* out = transformOut.get();
+
+    for (size_t done = 0; done < numSamples;)
+    {
+        const int run = (int) juce::jmin (numSamples - done, (size_t) (partitionSize - filled));
+        const int at = partitionSize + filled;
+
+        std::copy (inLeft + done, inLeft + done + (size_t) run, window[0].get() + at);
+        std::copy (inRight + done, inRight + done + (size_t) run, window[1].get() + at);
+
+        // the last partition and this one so far; the rest of this one is silent
+        for (int i = 0; i < 2 * partitionSize; ++i)
+            in[i] = { window[0][i], window[1][i] };
+
+        fft->forwardPair (in, out,
+                          spectraRe.get() + index (current, 0), spectraIm.get() + index (current, 0),
+                          spectraRe.get() + index (current, 1), spectraIm.get() + index (current, 1));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto offset = (size_t) channel * binStride;
+            std::copy (earlierRe.get() + offset, earlierRe.get() + offset + (size_t) numBins, sumRe.get() + offset);
+            std::copy (earlierIm.get() + offset, earlierIm.get() + offset + (size_t) numBins, sumIm.get() + offset);
+            multiplyAdd (spectraRe.get() + index (current, channel), spectraIm.get() + index (current, channel),
+                         responseRe.get() + index (0, channel), responseIm.get() + index (0, channel),
+                         sumRe.get() + offset, sumIm.get() + offset, numBins);
+        }
+
+        fft->inversePair (sumRe.get(), sumIm.get(), sumRe.get() + binStride, sumIm.get() + binStride, in, out);
+
+        for (int i = 0; i < run; ++i)
+            outLeft[done + (size_t) i] = out[at + i].real();
+
+        if (outRight != nullptr)
+            for (int i = 0; i < run; ++i)
+                outRight[done + (size_t) i] = out[at + i].imag();
+
+        filled += run;
+        done += (size_t) run;
+
+        if (filled == partitionSize)
+            completePartition();
+    }
+}
+
+void HeadConvolution::completePartition() noexcept
+{
+    // this partition becomes the last one; the next starts silent
+    for (auto& channel : window)
+    {
+        std::copy (channel.get() + partitionSize, channel.get() + 2 * partitionSize, channel.get());
+        std::fill (channel.get() + partitionSize, channel.get() + 2 * partitionSize, 0.0f);
+    }
+
+    filled = 0;
+    current = (current + 1) % numPartitions;
+
+    // what partitions 1 and later of the response make of the inputs so far: the
+    // slot of this new partition holds the oldest input, which none of them reads
+    std::fill (earlierRe.get(), earlierRe.get() + 2 * binStride, 0.0f);
+    std::fill (earlierIm.get(), earlierIm.get() + 2 * binStride, 0.0f);
+
+    for (int part = 1; part < numPartitions; ++part)
+    {
+        const int slot = (current - part + numPartitions) % numPartitions;
+
+        for (int channel = 0; channel < 2; ++channel)
+            multiplyAdd (spectraRe.get() + index (slot, channel), spectraIm.get() + index (slot, channel),
+                         responseRe.get() + index (part, channel), responseIm.get() + index (part, channel),
+                         earlierRe.get() + (size_t) channel * binStride, earlierIm.get() + (size_t) channel * binStride,
+                         numBins);
+    }
+}
+} // namespace brakvel
