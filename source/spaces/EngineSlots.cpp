@@ -1,7 +1,5 @@
 #include "EngineSlots.h"
 
-#include "RealtimeChecks.h"
-
 namespace brakvel
 {
 using Lock = juce::SpinLock::ScopedLockType;
@@ -137,8 +135,9 @@ void EngineSlots::guardBlockSize (int numSamples)
         return;
 
     // A block longer than prepared: the engines re-prepare here, on the audio
-    // thread, because the host gave no chance to do it anywhere else.
-    BRAKVEL_ALLOCATES_BY_DESIGN;
+    // thread, because the host gave no chance to do it anywhere else. They take
+    // blocks of any length as they are, so this allocates nothing; engines built
+    // from now on are laid out for the longer block.
     spec.maximumBlockSize = (juce::uint32) numSamples;
 
     for (auto* engine : { convSlots[0].get(), convSlots[1].get(), pendingConv.get() })

@@ -38,7 +38,8 @@ public:
     EnginePtr park (EnginePtr engine) noexcept;
 
     // --- audio thread ---
-    // Raises the maximum block size and re-prepares every engine (allocates).
+    // Raises the maximum block size and re-prepares every engine (which takes
+    // any block length as it is: nothing is allocated).
     void guardBlockSize (int numSamples);
     // The parked engine, if any.
     EnginePtr takeParked() noexcept;

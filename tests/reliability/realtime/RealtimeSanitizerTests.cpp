@@ -173,7 +173,7 @@ TEST (RealtimeSanitizer, BlockLongerThanPreparedAllocatesOnlyWhereTheDesignSays)
     processor.prepareToPlay (48000.0, 512);
     AudioThread audio (processor, 8191);
 
-    // the engines re-prepare and the scratch grows, inside their marked scopes;
+    // the scratch grows inside its marked scope (the engines take any length);
     // the same sizes afterwards, and anything smaller, are allocation-free again
     for (int size : { 4096, 4096, 8191, 2048, 512, 8191 })
         audio.runBlock (size);
