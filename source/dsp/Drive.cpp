@@ -17,7 +17,7 @@ void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples, float preampD
         auto* samples = buffer.getWritePointer (channel);
 
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::tanh (gain * samples[i]);
+            samples[i] = tanhOf (gain * samples[i]);
     }
 }
 } // namespace brakvel

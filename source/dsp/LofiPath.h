@@ -12,7 +12,17 @@ class LofiPath
 {
 public:
     // Steps of 1/128, halves away from zero, no clipping.
-    static float bitCrusher (float x) noexcept { return std::round (128.0f * x) / 128.0f; }
+    static float bitCrusher (float x) noexcept { return roundHalfAway (128.0f * x) / 128.0f; }
+
+    // std::round, without the library call: to the nearest integer, halves away from zero.
+    static float roundHalfAway (float y) noexcept
+    {
+        const float magnitude = std::abs (y);
+        const bool isWhole = ! (magnitude < 8388608.0f); // 2^23 and up (and NaN) have no fraction
+        const float truncated = (float) (int) (isWhole ? 0.0f : magnitude);
+        const float rounded = truncated + (magnitude - truncated >= 0.5f ? 1.0f : 0.0f);
+        return std::copysign (isWhole ? magnitude : rounded, y);
+    }
 
     // The low-pass frequency at a rate: 8 kHz, kept just below Nyquist at low rates.
     static double filterFrequency (double sampleRate) noexcept;

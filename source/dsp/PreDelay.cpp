@@ -2,11 +2,27 @@
 
 namespace brakvel
 {
+void PreDelay::Line::setMaximumDelayInSamples (int maximumDelay)
+{
+    totalSize = juce::jmax (4, maximumDelay + 1);
+
+    for (auto& channel : samples)
+        channel.assign ((size_t) totalSize, 0.0f);
+
+    reset();
+}
+
+void PreDelay::Line::reset() noexcept
+{
+    for (auto& channel : samples)
+        std::fill (channel.begin(), channel.end(), 0.0f);
+
+    position = 0;
+}
+
 void PreDelay::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    predelayLine.reset();
     predelayLine.setMaximumDelayInSamples ((int) (0.5 * spec.sampleRate + 0.5));
-    predelayLine.prepare (spec);
 }
 
 void PreDelay::process (juce::AudioBuffer<float>& buffer,
@@ -28,12 +44,15 @@ void PreDelay::process (juce::AudioBuffer<float>& buffer,
     const float depthSeconds = 0.02f * flutter;
     const float baseSeconds = predelayMs * 0.001f;
     const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    float* channels[2] = { numChannels > 0 ? buffer.getWritePointer (0) : nullptr,
+                           numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float gain = inputGain.getNextValue();
         // the modulation only ever lengthens the delay: 0 .. depth on top of the base
-        const float modulation = (std::sin (flutterPhase) * 0.5f + 0.5f) * depthSeconds;
+        // (exactly nothing without flutter, where the sine need not be computed)
+        const float modulation = depthSeconds > 0.0f ? (std::sin (flutterPhase) * 0.5f + 0.5f) * depthSeconds : 0.0f;
 
         flutterPhase += increment;
         if (flutterPhase > twoPi)
@@ -48,12 +67,9 @@ void PreDelay::process (juce::AudioBuffer<float>& buffer,
         predelayLine.setDelay (delaySamples);
 
         for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto* samples = buffer.getWritePointer (channel);
-            const float delayed = predelayLine.popSample (channel);
-            predelayLine.pushSample (channel, samples[i] * gain);
-            samples[i] = delayed;
-        }
+            channels[channel][i] = predelayLine.popThenPush (channel, channels[channel][i] * gain);
+
+        predelayLine.advance();
     }
 }
 } // namespace brakvel

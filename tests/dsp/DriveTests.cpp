@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace
 {
 juce::AudioBuffer<float> makeSine (int length, double frequency, double sampleRate)
@@ -76,3 +80,51 @@ TEST (Drive, ProcessesOnlyTheGivenSamples)
     EXPECT_EQ (buffer.getSample (1, 4), 0.5f);
 }
 } // namespace
+
+namespace
+{
+// Distance in units in the last place between two floats of the same sign.
+int ulpsBetween (float a, float b)
+{
+    std::int32_t ia, ib;
+    std::memcpy (&ia, &a, sizeof (a));
+    std::memcpy (&ib, &b, sizeof (b));
+    return std::abs (ia - ib);
+}
+} // namespace
+
+// Every float from 1e-6 to 12 (a dense sweep) and the edges: the stage's tanh
+// is the correctly rounded one within two units in the last place, odd, and
+// saturates to exactly 1.
+TEST (Drive, TanhIsWithinTwoUlpsEverywhere)
+{
+    int worst = 0;
+    float worstAt = 0.0f;
+
+    for (float x = 1.0e-6f; x < 12.0f; x = std::nextafter (x, 100.0f) * 1.0000005f)
+    {
+        for (const float signedX : { x, -x })
+        {
+            const auto expected = (float) std::tanh ((double) signedX);
+            const auto actual = brakvel::tanhOf (signedX);
+            ASSERT_EQ (std::signbit (actual), std::signbit (expected)) << signedX;
+            const int ulps = ulpsBetween (actual, expected);
+            if (ulps > worst)
+            {
+                worst = ulps;
+                worstAt = signedX;
+            }
+        }
+    }
+
+    EXPECT_LE (worst, 2) << "at " << worstAt;
+
+    for (const auto& [x, expected] : { std::pair { 0.0f, 0.0f }, std::pair { 9.5f, 1.0f }, std::pair { -10.0f, -1.0f },
+                                      std::pair { 1.0e30f, 1.0f }, std::pair { -1.0e30f, -1.0f },
+                                      std::pair { std::numeric_limits<float>::infinity(), 1.0f },
+                                      std::pair { 1.0e-30f, 1.0e-30f } })
+        EXPECT_EQ (brakvel::tanhOf (x), expected) << x;
+
+    // a NaN saturates rather than reaching the exponent's integer step
+    EXPECT_EQ (std::abs (brakvel::tanhOf (std::numeric_limits<float>::quiet_NaN())), 1.0f);
+}

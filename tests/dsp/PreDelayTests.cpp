@@ -232,3 +232,42 @@ TEST (PreDelay, WithoutARateLeavesTheOscillatorUsable)
         ASSERT_TRUE (std::isfinite (y));
 }
 } // namespace
+
+// The line computes what the framework's linear-interpolating delay line computes,
+// to the bit, for delays that change every sample, reach both ends of the line
+// and wrap around it, at rates whose half second is an odd number of samples.
+TEST (PreDelay, LineMatchesTheFrameworkDelayLineToTheBit)
+{
+    for (const double rate : { 44100.0, 1234.5678, 22050.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int maximumDelay = (int) (0.5 * rate + 0.5);
+        brakvel::PreDelay::Line line;
+        line.setMaximumDelayInSamples (maximumDelay);
+        EXPECT_EQ (line.getMaximumDelayInSamples(), maximumDelay);
+
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> reference (maximumDelay);
+        reference.prepare ({ rate, 512, 2 });
+
+        juce::Random random (7);
+        const int length = 3 * maximumDelay + 1000;
+
+        for (int i = 0; i < length; ++i)
+        {
+            // mostly inside the line, now and then past either end
+            const float delay = random.nextFloat() * 1.1f * (float) maximumDelay - 0.05f * (float) maximumDelay;
+            line.setDelay (delay);
+            reference.setDelay (juce::jlimit (0.0f, (float) maximumDelay, delay));
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const float sample = random.nextFloat() * 2.0f - 1.0f;
+                const float expected = reference.popSample (channel);
+                reference.pushSample (channel, sample);
+                ASSERT_EQ (line.popThenPush (channel, sample), expected) << "sample " << i << ", channel " << channel;
+            }
+
+            line.advance();
+        }
+    }
+}
