@@ -2,20 +2,6 @@
 
 namespace brakvel
 {
-namespace
-{
-    void multiplyAdd (const float* __restrict xr, const float* __restrict xi,
-                      const float* __restrict hr, const float* __restrict hi,
-                      float* __restrict ar, float* __restrict ai, int numBins) noexcept
-    {
-        for (int bin = 0; bin < numBins; ++bin)
-        {
-            ar[bin] += hr[bin] * xr[bin] - hi[bin] * xi[bin];
-            ai[bin] += hr[bin] * xi[bin] + hi[bin] * xr[bin];
-        }
-    }
-} // namespace
-
 HeadConvolution::HeadConvolution (const juce::AudioBuffer<float>& response, int length, int partition)
     : partitionSize (partition),
       numBins (partition + 1),
@@ -97,7 +83,7 @@ void HeadConvolution::process (const juce::dsp::AudioBlock<const float>& input, 
             const auto offset = (size_t) channel * binStride;
             std::copy (earlierRe.get() + offset, earlierRe.get() + offset + (size_t) numBins, sumRe.get() + offset);
             std::copy (earlierIm.get() + offset, earlierIm.get() + offset + (size_t) numBins, sumIm.get() + offset);
-            multiplyAdd (spectraRe.get() + index (current, channel), spectraIm.get() + index (current, channel),
+            multiplyAccumulate (spectraRe.get() + index (current, channel), spectraIm.get() + index (current, channel),
                          responseRe.get() + index (0, channel), responseIm.get() + index (0, channel),
                          sumRe.get() + offset, sumIm.get() + offset, numBins);
         }
@@ -141,7 +127,7 @@ void HeadConvolution::completePartition() noexcept
         const int slot = (current - part + numPartitions) % numPartitions;
 
         for (int channel = 0; channel < 2; ++channel)
-            multiplyAdd (spectraRe.get() + index (slot, channel), spectraIm.get() + index (slot, channel),
+            multiplyAccumulate (spectraRe.get() + index (slot, channel), spectraIm.get() + index (slot, channel),
                          responseRe.get() + index (part, channel), responseIm.get() + index (part, channel),
                          earlierRe.get() + (size_t) channel * binStride, earlierIm.get() + (size_t) channel * binStride,
                          numBins);

@@ -191,16 +191,11 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
         {
             const auto& source = part == 0 ? copy : copies[holders[part]];
             const int sourceSlot = (int) ((chunk - part) % numSlots);
-            const float* __restrict xr = source.spectraRe.get() + spectrumIndex (sourceSlot, channel);
-            const float* __restrict xi = source.spectraIm.get() + spectrumIndex (sourceSlot, channel);
-            const float* __restrict hr = responseRe.get() + responseIndex (part, channel);
-            const float* __restrict hi = responseIm.get() + responseIndex (part, channel);
-
-            for (int bin = 0; bin < numBins; ++bin)
-            {
-                ar[bin] += hr[bin] * xr[bin] - hi[bin] * xi[bin];
-                ai[bin] += hr[bin] * xi[bin] + hi[bin] * xr[bin];
-            }
+            multiplyAccumulate (source.spectraRe.get() + spectrumIndex (sourceSlot, channel),
+                                source.spectraIm.get() + spectrumIndex (sourceSlot, channel),
+                                responseRe.get() + responseIndex (part, channel),
+                                responseIm.get() + responseIndex (part, channel),
+                                ar, ai, numBins);
         }
     }
 
