@@ -2,12 +2,16 @@
 # JUCE's modules included (TSan needs every synchronisation point instrumented).
 set(BRAKVEL_SANITIZE "" CACHE STRING "thread, address (with undefined) or realtime")
 
+# Line tables are all a report needs; full debug information for JUCE's modules
+# triples their compile time.
+set(_debug $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
+
 if(BRAKVEL_SANITIZE STREQUAL "thread")
-    set(_flags -fsanitize=thread -g -O1)
+    set(_flags -fsanitize=thread ${_debug} -O1)
 elseif(BRAKVEL_SANITIZE STREQUAL "address")
-    set(_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1)
+    set(_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer ${_debug} -O1)
 elseif(BRAKVEL_SANITIZE STREQUAL "realtime")
-    set(_flags -fsanitize=realtime -g -O1)
+    set(_flags -fsanitize=realtime ${_debug} -O1)
 elseif(NOT BRAKVEL_SANITIZE STREQUAL "")
     message(FATAL_ERROR "BRAKVEL_SANITIZE must be thread, address or realtime")
 endif()

@@ -475,8 +475,10 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numSamples == 0 || numChannels == 0 || ! stagesPrepared.load())
         return;
 
-    // offline the audio thread computes the late part of the response itself
+    // offline the audio thread computes the late part of the response itself,
+    // and waits for the engines' lock rather than skip a block
     engineFactory.setNonRealtime (isNonRealtime());
+    engineSlots.setNonRealtime (isNonRealtime());
 
     resizeScratch (numChannels, numSamples);
     engineSlots.guardBlockSize (numSamples);
@@ -511,8 +513,7 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     brakvel::applyDrive (buffer, numSamples, values.preamp);
     lofiPath.process (buffer, lofiBuffer, numSamples, values.lofi * 0.01f);
 
-    if (auto parked = engineSlots.takeParked())
-        retire (engineSlots.swapInNewConv (std::move (parked), false, getSampleRate()));
+    retire (engineSlots.pickUpParked (getSampleRate()));
 
     for (auto* wet : { &wetBuffer, &retiredWetBuffer })
         for (int channel = 0; channel < numChannels; ++channel)

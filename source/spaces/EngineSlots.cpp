@@ -4,6 +4,55 @@ namespace brakvel
 {
 using Lock = juce::SpinLock::ScopedLockType;
 
+namespace
+{
+    // How the audio thread enters convLock. Every other holder only moves
+    // pointers or copies a few values, so the lock is free again within
+    // nanoseconds, unless its holder was descheduled inside: then the audio
+    // thread does not wait for it (the framework's lock would yield, a system
+    // call) but leaves its work with the engines to the next block. Offline,
+    // where there is no deadline and every bounce must come out the same, it
+    // waits.
+    class AudioThreadLock
+    {
+    public:
+        AudioThreadLock (const juce::SpinLock& lockToTake, bool mayWait) noexcept : lock (lockToTake)
+        {
+            if (mayWait)
+            {
+                lock.enter();
+                held = true;
+                return;
+            }
+
+            constexpr int maximumSpins = 4096; // tens of microseconds
+            for (int spin = 0; spin < maximumSpins && ! (held = lock.tryEnter()); ++spin)
+                pause();
+        }
+
+        ~AudioThreadLock()
+        {
+            if (held)
+                lock.exit();
+        }
+
+        explicit operator bool() const noexcept { return held; }
+
+    private:
+        static void pause() noexcept
+        {
+           #if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+           #elif defined(__aarch64__) || defined(__arm__)
+            __asm__ __volatile__ ("yield");
+           #endif
+        }
+
+        const juce::SpinLock& lock;
+        bool held = false;
+    };
+} // namespace
+
 void EngineSlots::setSpec (const juce::dsp::ProcessSpec& newSpec)
 {
     const Lock lock (convLock); // builds on other threads read it
@@ -74,7 +123,11 @@ EngineSlots::EnginePtr EngineSlots::swapInNewConv (EnginePtr engine, bool immedi
         return {};
 
     const Lock lock (convLock);
+    return swapLocked (std::move (engine), immediate, sampleRate);
+}
 
+EngineSlots::EnginePtr EngineSlots::swapLocked (EnginePtr engine, bool immediate, double sampleRate) noexcept
+{
     if (engine->getSerial() < installedSerial)
         return engine; // a newer request is already in use
 
@@ -122,16 +175,33 @@ EngineSlots::EnginePtr EngineSlots::takeParked() noexcept
     if (! pendingConvReady.load())
         return {};
 
-    const Lock lock (convLock);
+    const AudioThreadLock lock (convLock, nonRealtime.load());
+    if (! lock)
+        return {}; // still parked: the next block takes it
+
     pendingConvReady = false;
     return std::move (pendingConv);
 }
 
+EngineSlots::EnginePtr EngineSlots::pickUpParked (double sampleRate) noexcept
+{
+    if (! pendingConvReady.load())
+        return {};
+
+    const AudioThreadLock lock (convLock, nonRealtime.load());
+    if (! lock || pendingConv == nullptr)
+        return {};
+
+    pendingConvReady = false;
+    return swapLocked (std::move (pendingConv), false, sampleRate);
+}
+
 void EngineSlots::guardBlockSize (int numSamples)
 {
-    const Lock lock (convLock);
+    const AudioThreadLock lock (convLock, nonRealtime.load());
 
-    if (numSamples <= (int) spec.maximumBlockSize)
+    // without the lock the next block raises the size: the engines take this one as it is
+    if (! lock || numSamples <= (int) spec.maximumBlockSize)
         return;
 
     // A block longer than prepared: the engines re-prepare here, on the audio
@@ -151,7 +221,15 @@ void EngineSlots::process (const juce::AudioBuffer<float>& input,
                            int numSamples,
                            RetiredEngines& retired) noexcept
 {
-    const Lock lock (convLock);
+    const AudioThreadLock lock (convLock, nonRealtime.load());
+
+    // Another thread holds the slots, descheduled: this block's reverb is left
+    // silent (the wet buffers are) rather than waiting for it.
+    if (! lock)
+    {
+        ++blocksSkipped;
+        return;
+    }
 
     const int a = activeSlot.load();
     auto& current = convSlots[a];

@@ -38,11 +38,20 @@ public:
     EnginePtr park (EnginePtr engine) noexcept;
 
     // --- audio thread ---
+    // The audio thread never waits for convLock in real time: if another
+    // thread holds it for longer than a short spin (that thread was
+    // descheduled inside), these leave their work to the next block and
+    // process() leaves the block's reverb silent. Offline they wait.
+    void setNonRealtime (bool isNonRealtime) noexcept { nonRealtime.store (isNonRealtime); }
+
     // Raises the maximum block size and re-prepares every engine (which takes
     // any block length as it is: nothing is allocated).
     void guardBlockSize (int numSamples);
     // The parked engine, if any.
     EnginePtr takeParked() noexcept;
+    // Takes the parked engine, if any, and swaps it in with a crossfade, under
+    // one hold of the lock. Returns what swapInNewConv returns.
+    EnginePtr pickUpParked (double sampleRate) noexcept;
     // Convolves input into wet (crossfaded with the retired engine while a fade
     // runs). retiredWet is scratch of the same shape. A finished retired engine
     // is handed to `retired`. Both wet buffers must be silent on entry.
@@ -55,6 +64,11 @@ public:
     // For the tail length and tests.
     int getActiveResponseLength() const noexcept { return activeResponseLength.load(); }
 
+    // For tests: blocks whose reverb was left silent because the lock was held
+    // elsewhere, and the lock itself, to hold it from a test's thread.
+    juce::int64 getBlocksSkipped() const noexcept { return blocksSkipped.load(); }
+    const juce::SpinLock& getLockForTests() const noexcept { return convLock; }
+
     struct Snapshot
     {
         bool hasCurrent, hasRetired, hasParked;
@@ -65,6 +79,7 @@ public:
 
 private:
     void setActiveLength (const EnginePtr& engine) noexcept;
+    EnginePtr swapLocked (EnginePtr engine, bool immediate, double sampleRate) noexcept;
 
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
     EnginePtr convSlots[2];
@@ -78,5 +93,7 @@ private:
     EnginePtr pendingConv;
     mutable juce::SpinLock convLock;
     std::atomic<int> activeResponseLength { 0 };
+    std::atomic<bool> nonRealtime { false };
+    std::atomic<juce::int64> blocksSkipped { 0 };
 };
 } // namespace brakvel

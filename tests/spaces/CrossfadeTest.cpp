@@ -179,3 +179,87 @@ TEST (Crossfade, BlockLongerThanPreparedReprepares)
     for (float w : rig.processBlock (c))
         ASSERT_NEAR (w, 1.0f, 1e-6f);
 }
+
+namespace
+{
+// Holds the slots' lock on a thread of its own until told to let go (or, should
+// the thread under test never come back, until a generous deadline), as a
+// loader or message thread descheduled inside the lock would.
+struct LockHolder
+{
+    explicit LockHolder (const juce::SpinLock& lock)
+        : thread ([this, &lock]
+                  {
+                      const juce::SpinLock::ScopedLockType held (lock);
+                      holding = true;
+                      letGo.wait (10000);
+                      released = true;
+                  })
+    {
+        while (! holding.load())
+            std::this_thread::yield();
+    }
+
+    ~LockHolder()
+    {
+        letGo.signal();
+        thread.join();
+    }
+
+    std::atomic<bool> holding { false }, released { false };
+    juce::WaitableEvent letGo;
+    std::thread thread;
+};
+} // namespace
+
+// In real time the audio thread never waits for a lock another thread holds:
+// the block's reverb is left silent, a parked engine stays parked, and the next
+// block goes on as if nothing had happened. Offline it waits, so a bounce is the
+// same every time.
+TEST (Crossfade, AudioThreadDoesNotWaitForAHeldLockInRealTime)
+{
+    Rig rig (44100.0, 128);
+    const float c = rig.engineGain();
+    rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, -1.0f, 1));
+    rig.slots.park (makeDiracEngine (rig.factory, rig.spec, 1.0f, 2, 2));
+
+    {
+        LockHolder holder (rig.slots.getLockForTests());
+
+        EXPECT_EQ (rig.slots.pickUpParked (44100.0), nullptr);
+        EXPECT_EQ (rig.slots.takeParked(), nullptr);
+        rig.slots.guardBlockSize (4096);
+
+        const auto weights = rig.processBlock (c);
+        EXPECT_FALSE (holder.released.load()) << "the audio thread waited for the lock";
+        for (int i = 0; i < rig.input.getNumSamples(); ++i)
+            ASSERT_EQ (rig.wet.getSample (0, i), 0.0f) << i;
+        EXPECT_EQ (rig.slots.getBlocksSkipped(), 1);
+    }
+
+    // the lock is free again: the parked engine comes in with a crossfade
+    EXPECT_EQ (rig.slots.pickUpParked (44100.0), nullptr); // nothing displaced: the other slot was empty
+    const auto state = rig.slots.snapshot();
+    EXPECT_EQ (state.currentSpace, 2);
+    EXPECT_EQ (state.xfadeCountdown, 882);
+    EXPECT_EQ (rig.slots.currentSpec().maximumBlockSize, 128u);
+    rig.processBlock (c);
+    EXPECT_NE (rig.wet.getSample (0, 0), 0.0f);
+    EXPECT_EQ (rig.slots.getBlocksSkipped(), 1);
+
+    // offline: the block waits until the lock is let go, and is processed
+    rig.slots.setNonRealtime (true);
+    {
+        LockHolder holder (rig.slots.getLockForTests());
+        std::thread release ([&holder]
+                             {
+                                 std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                                 holder.letGo.signal();
+                             });
+        rig.processBlock (c);
+        EXPECT_TRUE (holder.released.load()) << "offline, the block did not wait for the lock";
+        release.join();
+    }
+    EXPECT_NE (rig.wet.getSample (0, 0), 0.0f);
+    EXPECT_EQ (rig.slots.getBlocksSkipped(), 1);
+}

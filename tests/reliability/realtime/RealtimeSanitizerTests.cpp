@@ -81,6 +81,39 @@ TEST (RealtimeSanitizer, RandomAutomationOfAllElevenParameters)
     EXPECT_TRUE (audio.outputWasFinite());
 }
 
+// The engines' lock held by another thread, descheduled inside it or not, again
+// and again while blocks run: the framework's lock would yield the audio thread
+// (a system call) when it met it taken; the audio thread must only ever spin
+// briefly and go on.
+TEST (RealtimeSanitizer, BlocksRunWhileAnotherThreadHoldsTheEnginesLock)
+{
+    BrakvelAudioProcessor processor;
+    setEveryStageActive (processor);
+    processor.prepareToPlay (48000.0, 128);
+    AudioThread audio (processor, 128);
+
+    std::atomic<bool> stop { false };
+    std::thread holder ([&]
+                        {
+                            const auto& lock = processor.getEngineSlots().getLockForTests();
+                            while (! stop.load())
+                            {
+                                {
+                                    const juce::SpinLock::ScopedLockType held (lock);
+                                    std::this_thread::sleep_for (std::chrono::microseconds (300));
+                                }
+                                std::this_thread::sleep_for (std::chrono::microseconds (100));
+                            }
+                        });
+
+    audio.run (4000);
+    stop = true;
+    holder.join();
+
+    EXPECT_GT (processor.getEngineSlots().getBlocksSkipped(), 0) << "the lock was never met taken";
+    EXPECT_TRUE (audio.outputWasFinite());
+}
+
 TEST (RealtimeSanitizer, ParkedSpaceIsPickedUpCrossfadedAndRetired)
 {
     BrakvelAudioProcessor processor;
