@@ -42,19 +42,18 @@ std::shared_ptr<const ComplexFft> ComplexFft::forSize (int size)
 {
     jassert (juce::isPowerOfTwo (size));
 
-    // shared while any engine uses them; made again for the next engine after that
+    // Kept for the life of the process: planning is a good share of an engine
+    // build, and there are a dozen sizes at most.
     static std::mutex cacheMutex;
-    static std::map<int, std::weak_ptr<const ComplexFft>> cache;
+    static std::map<int, std::shared_ptr<const ComplexFft>> cache;
 
     const std::lock_guard<std::mutex> lock (cacheMutex);
     auto& entry = cache[size];
 
-    if (auto existing = entry.lock())
-        return existing;
+    if (entry == nullptr)
+        entry.reset (new ComplexFft (size));
 
-    std::shared_ptr<const ComplexFft> made (new ComplexFft (size));
-    entry = made;
-    return made;
+    return entry;
 }
 
 ComplexFft::ComplexFft (int fftSize) : size (fftSize)

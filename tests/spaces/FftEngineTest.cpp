@@ -90,7 +90,7 @@ TEST (FftEngine, PairsSeparateAndRecombine)
     }
 }
 
-// Plans are shared while in use, and made anew once every user has gone.
+// One plan per size, shared by every engine.
 TEST (FftEngine, PlansAreSharedPerSize)
 {
     auto first = ComplexFft::forSize (512);
