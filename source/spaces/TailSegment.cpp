@@ -105,9 +105,11 @@ TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channels
 
     for (auto& copy : copies)
     {
-        copy.spectraRe.calloc (slotFloats);
-        copy.spectraIm.calloc (slotFloats);
-        copy.outputs.calloc (outputFloats);
+        // A slot is read only once its marker names the chunk written into it, so
+        // the slots need no clearing (clearing them was half of a build).
+        copy.spectraRe.malloc (slotFloats);
+        copy.spectraIm.malloc (slotFloats);
+        copy.outputs.malloc (outputFloats);
         copy.markers.reset (new std::atomic<juce::int64>[(size_t) numSlots]);
 
         for (int slot = 0; slot < numSlots; ++slot)
