@@ -1,5 +1,7 @@
 #include "EngineSlots.h"
 
+#include "RealtimeChecks.h"
+
 namespace brakvel
 {
 using Lock = juce::SpinLock::ScopedLockType;
@@ -20,6 +22,8 @@ namespace
         {
             if (mayWait)
             {
+                // offline there is no deadline: waiting here is by design
+                BRAKVEL_ALLOCATES_BY_DESIGN;
                 lock.enter();
                 held = true;
                 return;
