@@ -7,8 +7,8 @@
 namespace brakvel
 {
 // Engines that the audio thread lets go of wait here until the message thread
-// destroys them: an engine's destructor frees megabytes and may wait on the
-// framework's queue, which has no place on the audio thread.
+// destroys them: an engine's destructor frees megabytes and waits for the tail
+// worker to let go of its tail, which has no place on the audio thread.
 // One producer (the audio thread), one consumer (the message thread).
 class RetiredEngines
 {
