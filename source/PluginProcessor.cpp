@@ -21,6 +21,28 @@ constexpr int preparedScratchLength = 2048;
 // whichever host thread restores it: such blocks are refused before parsing.
 constexpr int deepestStateNesting = 64;
 
+// JUCE's parser loops for ever on a processing instruction inside an element
+// that text follows: it skips the instruction as white space, then rolls back
+// to read the text as a character block and meets the instruction again. Our
+// documents have processing instructions only before the root element (the
+// XML declaration), and never a bare "<" in a value, so any "<?" after the
+// first element's start refuses the block, whatever quotes or comments seem to
+// surround it.
+bool hasProcessingInstructionAfterTheRootStarts (const char* text, size_t length)
+{
+    size_t i = 0;
+
+    // the root starts at the first '<' that opens neither "<?" nor "<!"
+    while (i < length && ! (text[i] == '<' && i + 1 < length && text[i + 1] != '?' && text[i + 1] != '!'))
+        ++i;
+
+    for (; i + 1 < length; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return true;
+
+    return false;
+}
+
 // A cheap, conservative count of element nesting in the XML text of a state
 // block: it may overcount (and refuse) odd documents, never undercount.
 bool isNestingWithinBound (const char* text, size_t length)
@@ -228,7 +250,8 @@ void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto validLength = (size_t) (std::find (text, text + textLength, '\0') - text);
 
     if (! juce::CharPointer_UTF8::isValidString (text, (int) validLength)
-        || ! endsWithClosedTag (text, textLength) || ! isNestingWithinBound (text, textLength))
+        || ! endsWithClosedTag (text, textLength) || ! isNestingWithinBound (text, textLength)
+        || hasProcessingInstructionAfterTheRootStarts (text, textLength))
         return;
 
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))

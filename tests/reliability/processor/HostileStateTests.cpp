@@ -156,6 +156,45 @@ TEST (HostileState, DeeplyNestedDocumentsAreRefusedWithoutCrashing)
     }
 }
 
+// JUCE's parser loops for ever on a processing instruction inside an element
+// that text follows (it skips the instruction as white space, then rolls back to
+// read the text and meets the instruction again): the fuzzer found one. Our
+// documents have none inside their elements, so any such block is refused; one
+// before the root (the XML declaration and the like) is fine.
+TEST (HostileState, ProcessingInstructionsInsideElementsAreRefusedWithoutHanging)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String document;
+        bool restores;
+    };
+
+    const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const auto plain = documentWith ({});
+    const Case cases[] = {
+        { "before the root, after the declaration", plain.replace ("<PARAMS>", "<?app note?><PARAMS>"), true },
+        { "inside, followed by text", documentWith ("<?x?>text"), false },
+        { "inside, followed by an element", documentWith ("<?x?><y/>"), false },
+        { "inside a child, unterminated", documentWith ("<y><?x"), false },
+        { "the fuzzer's finding, in short", declaration + "<PARAMS><PARAM id=\"reverb\" value=\"1\"/><?idth\"<P ?> \"</PARAMS>", false },
+    };
+
+    BrakvelAudioProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        writeAll (processor, settingsB);
+        const auto before = readAll (processor);
+        restore (processor, stateBlock (c.document));
+
+        if (c.restores)
+            EXPECT_PRED2 (nearlyEqual, readAll (processor), settingsA) << c.name;
+        else
+            EXPECT_EQ (readAll (processor), before) << c.name;
+    }
+}
+
 TEST (HostileState, HugeAttributesAreReadAndLimited)
 {
     BrakvelAudioProcessor processor;
