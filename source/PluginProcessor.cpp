@@ -122,11 +122,10 @@ bool isNestingWithinBound (const char* text, size_t length)
 
 // JUCE's parser takes a text cut off inside the root's start tag ("<PARAMS")
 // for a whole, empty document, which would reset every parameter: a state
-// document is only whole when its last character closes a tag.
+// document is only whole when its last character closes a tag. `length` ends
+// at the text's terminator.
 bool endsWithClosedTag (const char* text, size_t length)
 {
-    length = (size_t) (std::find (text, text + length, '\0') - text);
-
     while (length > 0 && juce::CharacterFunctions::isWhitespace (text[length - 1]))
         --length;
 
@@ -250,7 +249,7 @@ void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto validLength = (size_t) (std::find (text, text + textLength, '\0') - text);
 
     if (! juce::CharPointer_UTF8::isValidString (text, (int) validLength)
-        || ! endsWithClosedTag (text, textLength) || ! isNestingWithinBound (text, textLength)
+        || ! endsWithClosedTag (text, validLength) || ! isNestingWithinBound (text, textLength)
         || hasProcessingInstructionAfterTheRootStarts (text, textLength))
         return;
 
@@ -500,8 +499,9 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // offline the audio thread computes the late part of the response itself,
     // and waits for the engines' lock rather than skip a block
-    engineFactory.setNonRealtime (isNonRealtime());
-    engineSlots.setNonRealtime (isNonRealtime());
+    const bool offline = isNonRealtime();
+    engineFactory.setNonRealtime (offline);
+    engineSlots.setNonRealtime (offline);
 
     resizeScratch (numChannels, numSamples);
     engineSlots.guardBlockSize (numSamples);
@@ -522,7 +522,7 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         pendingIR = (int) values.space;
     lastLengthFraction = fraction;
 
-    if (isNonRealtime())
+    if (offline)
         buildParkedRequestNow();
 
     // the dry path gets the new input gain at once; the reverb path gets it again,

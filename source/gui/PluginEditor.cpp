@@ -242,11 +242,11 @@ void BrakvelAudioProcessorEditor::parameterChanged (const juce::String& paramete
     // message thread with decodes and starve everything else on it.
     latestSpaceIndex = (int) newValue;
 
-    if (artworkUpdatePending.exchange (true))
+    if (artworkUpdatePending->exchange (true))
         return;
 
     juce::MessageManager::callAsync (
-        [editor = safeThis, pending = artworkUpdatePendingFlag]
+        [editor = safeThis, pending = artworkUpdatePending]
         {
             pending->store (false);
 

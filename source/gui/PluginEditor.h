@@ -74,8 +74,7 @@ private:
     // reference created from two threads at once could race.
     juce::Component::SafePointer<BrakvelAudioProcessorEditor> safeThis { this };
     // the artwork update in flight: shared with the posted call, which may outlive the editor
-    std::shared_ptr<std::atomic<bool>> artworkUpdatePendingFlag = std::make_shared<std::atomic<bool>> (false);
-    std::atomic<bool>& artworkUpdatePending = *artworkUpdatePendingFlag;
+    const std::shared_ptr<std::atomic<bool>> artworkUpdatePending = std::make_shared<std::atomic<bool>> (false);
     std::atomic<int> latestSpaceIndex { -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakvelAudioProcessorEditor)

@@ -23,10 +23,8 @@ HeadConvolution::HeadConvolution (const juce::AudioBuffer<float>& response, int 
     sumRe.calloc (2 * binStride);
     sumIm.calloc (2 * binStride);
 
-    for (auto& channel : window)
-        channel.calloc ((size_t) fftSize);
-
-    transformIn = TransformBuffer ((size_t) fftSize);
+    window = TransformBuffer ((size_t) fftSize);
+    scratchIn = TransformBuffer ((size_t) fftSize);
     transformOut = TransformBuffer ((size_t) fftSize);
 
     // the transforms are unscaled: the response carries the inverse's 1 / size
@@ -40,15 +38,13 @@ HeadConvolution::HeadConvolution (const juce::AudioBuffer<float>& response, int 
         const int count = juce::jmin (partitionSize, length - from);
 
         for (int i = 0; i < fftSize; ++i)
-            transformIn[(size_t) i] = i < count ? Complex { left[from + i] * inverseScale, right[from + i] * inverseScale }
-                                                : Complex {};
+            scratchIn[(size_t) i] = i < count ? Complex { left[from + i] * inverseScale, right[from + i] * inverseScale }
+                                              : Complex {};
 
-        fft->forwardPair (transformIn.get(), transformOut.get(),
+        fft->forwardPair (scratchIn.get(), transformOut.get(),
                           responseRe.get() + index (part, 0), responseIm.get() + index (part, 0),
                           responseRe.get() + index (part, 1), responseIm.get() + index (part, 1));
     }
-
-    std::fill (transformIn.get(), transformIn.get() + fftSize, Complex {});
 }
 
 void HeadConvolution::process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output,
@@ -59,7 +55,8 @@ void HeadConvolution::process (const juce::dsp::AudioBlock<const float>& input, 
     const auto* inRight = input.getChannelPointer (juce::jmin ((size_t) 1, lastInput));
     auto* outLeft = output.getChannelPointer (0);
     auto* outRight = numChannels > 1 ? output.getChannelPointer (1) : nullptr;
-    auto* in = transformIn.get();
+    auto* pair = window.get();
+    auto* in = scratchIn.get();
     auto* out = transformOut.get();
 
     for (size_t done = 0; done < numSamples;)
@@ -67,14 +64,10 @@ void HeadConvolution::process (const juce::dsp::AudioBlock<const float>& input, 
         const int run = (int) juce::jmin (numSamples - done, (size_t) (partitionSize - filled));
         const int at = partitionSize + filled;
 
-        std::copy (inLeft + done, inLeft + done + (size_t) run, window[0].get() + at);
-        std::copy (inRight + done, inRight + done + (size_t) run, window[1].get() + at);
+        for (int i = 0; i < run; ++i)
+            pair[at + i] = { inLeft[done + (size_t) i], inRight[done + (size_t) i] };
 
-        // the last partition and this one so far; the rest of this one is silent
-        for (int i = 0; i < 2 * partitionSize; ++i)
-            in[i] = { window[0][i], window[1][i] };
-
-        fft->forwardPair (in, out,
+        fft->forwardPair (pair, out,
                           spectraRe.get() + index (current, 0), spectraIm.get() + index (current, 0),
                           spectraRe.get() + index (current, 1), spectraIm.get() + index (current, 1));
 
@@ -108,11 +101,9 @@ void HeadConvolution::process (const juce::dsp::AudioBlock<const float>& input, 
 void HeadConvolution::completePartition() noexcept
 {
     // this partition becomes the last one; the next starts silent
-    for (auto& channel : window)
-    {
-        std::copy (channel.get() + partitionSize, channel.get() + 2 * partitionSize, channel.get());
-        std::fill (channel.get() + partitionSize, channel.get() + 2 * partitionSize, 0.0f);
-    }
+    auto* pair = window.get();
+    std::copy (pair + partitionSize, pair + 2 * partitionSize, pair);
+    std::fill (pair + partitionSize, pair + 2 * partitionSize, Complex {});
 
     filled = 0;
     current = (current + 1) % numPartitions;

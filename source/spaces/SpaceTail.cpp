@@ -51,9 +51,7 @@ SpaceTail::SpaceTail (const juce::AudioBuffer<float>& response, const ResponseLa
       worker (std::move (tailWorker))
 {
     for (const auto& stretch : layout.stretches)
-    {
         segments.push_back (std::make_unique<TailSegment> (response, 2, stretch.start, stretch.end, stretch.partition, largestPiece));
-    }
 
     if (worker != nullptr)
         worker->add (*this);
@@ -68,7 +66,8 @@ SpaceTail::~SpaceTail()
 void SpaceTail::process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept
 {
     const auto numSamples = juce::jmin (input.getNumSamples(), output.getNumSamples());
-    // as the head: a mono input feeds the left response, copied to every output
+    // as the head: a mono input feeds the left response (the engine copies the
+    // left to any further output)
     const auto numActive = (int) juce::jmin ((size_t) 2, input.getNumChannels(), output.getNumChannels());
 
     // blocks longer than the tail was built for go through in pieces, so the
