@@ -140,12 +140,31 @@ bool TailSegment::isHeld (juce::int64 chunk) const noexcept
     return chunk < 0 || holderOf (chunk) >= 0;
 }
 
+void TailSegment::transformInput (juce::int64 chunk, const InputHistory& input, Copy& copy) noexcept
+{
+    auto& scratch = copy.scratch;
+    const int slot = (int) (chunk % numSlots);
+    const int fftSize = 2 * partitionSize;
+
+    // overlap-save: the previous chunk and this one
+    input.read (0, (chunk - 1) * partitionSize, fftSize, scratch.inputLeft.get());
+    input.read (1, (chunk - 1) * partitionSize, fftSize, scratch.inputRight.get());
+
+    auto* in = scratch.transformIn.get();
+
+    for (int i = 0; i < fftSize; ++i)
+        in[i] = { scratch.inputLeft[i], scratch.inputRight[i] };
+
+    fft->forwardPair (in, scratch.transformOut.get(),
+                      copy.spectraRe.get() + spectrumIndex (slot, 0), copy.spectraIm.get() + spectrumIndex (slot, 0),
+                      copy.spectraRe.get() + spectrumIndex (slot, 1), copy.spectraIm.get() + spectrumIndex (slot, 1));
+}
+
 bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer) noexcept
 {
     auto& copy = copies[writer];
     auto& scratch = copy.scratch;
     const int slot = (int) (chunk % numSlots);
-    const int fftSize = 2 * partitionSize;
     const auto partsInUse = (int) juce::jmin ((juce::int64) numPartitions, chunk + 1);
 
     // where the earlier input spectra live, decided before anything is overwritten
@@ -158,29 +177,31 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
         holders[part] = holderOf (chunk - part);
         if (holders[part] < 0)
             return false;
+
+        // The worker never reads the audio thread's copy: that thread may reuse
+        // the slot at any moment when the worker has fallen far behind. It
+        // transforms the input of such a chunk again (to the same bits) into its
+        // own slot for it, for this chunk's use only: the slot's marker is left
+        // alone, and nobody reads that slot while the chunk it names is this
+        // far back.
+        if (writer == workerWriter && holders[part] == audioWriter)
+        {
+            transformInput (chunk - part, input, copy);
+            holders[part] = workerWriter;
+        }
     }
 
     copy.markers[(size_t) slot].store (-1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
-
-    // overlap-save: the previous chunk and this one
-    input.read (0, (chunk - 1) * partitionSize, fftSize, scratch.inputLeft.get());
-    input.read (1, (chunk - 1) * partitionSize, fftSize, scratch.inputRight.get());
 
     // a worker that was held up past the audio thread gives the chunk up: the
     // audio thread has computed it already
     if (writer == workerWriter && audioFrontier.load (std::memory_order_acquire) >= chunk)
         return false;
 
+    transformInput (chunk, input, copy);
     auto* in = scratch.transformIn.get();
     auto* out = scratch.transformOut.get();
-
-    for (int i = 0; i < fftSize; ++i)
-        in[i] = { scratch.inputLeft[i], scratch.inputRight[i] };
-
-    fft->forwardPair (in, out,
-                      copy.spectraRe.get() + spectrumIndex (slot, 0), copy.spectraIm.get() + spectrumIndex (slot, 0),
-                      copy.spectraRe.get() + spectrumIndex (slot, 1), copy.spectraIm.get() + spectrumIndex (slot, 1));
 
     for (int channel = 0; channel < numChannels; ++channel)
     {

@@ -92,6 +92,8 @@ private:
 
     bool isHeld (juce::int64 chunk) const noexcept;
     int holderOf (juce::int64 chunk) const noexcept;
+    // The input spectrum of chunk k into the copy's slot for it.
+    void transformInput (juce::int64 chunk, const InputHistory& input, Copy& copy) noexcept;
     // Computes chunk k as `writer`; false when an earlier spectrum it needs is gone.
     bool computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer) noexcept;
     void ensureChunk (juce::int64 chunk, const InputHistory& input) noexcept;
