@@ -114,7 +114,7 @@ void renderDemo (const Options& options)
     std::cout << "  " << overview.getFullPathName() << "   waveforms and spectrograms, dry phrase on top\n"
               << "demo: " << outputs.size() << " renders of " << juce::String ((double) phrase.getNumSamples() / demoSampleRate, 1)
               << " s of phrase plus tail (" << juce::String (renderedSeconds, 1) << " s of audio) in "
-              << juce::String (wallSeconds, 2) << " s: real-time factor " << juce::String (wallSeconds / renderedSeconds, 3)
+              << juce::String (wallSeconds, 2) << " s: " << speedText (renderedSeconds, wallSeconds)
               << "\ndemo written to " << folder.getFullPathName() << std::endl;
 }
 } // namespace brakvel::render
