@@ -137,6 +137,11 @@ TEST_F (RenderCommand, BitsStateAndPlotOptions)
     EXPECT_TRUE (plot.isValid());
     EXPECT_GT (plot.getWidth(), plot.getHeight()); // input and output side by side
 
+    // the input's spectrogram has its colour scale at its right: loud (pale) on top, quiet (dark) below
+    const auto top = plot.getPixelAt (703, 216), bottom = plot.getPixelAt (703, plot.getHeight() - 32);
+    EXPECT_GT (top.getBrightness(), 0.8f) << top.toDisplayString (false);
+    EXPECT_LT (bottom.getBrightness(), 0.2f) << bottom.toDisplayString (false);
+
     // the saved state brings the settings back into another render
     juce::MemoryBlock saved;
     ASSERT_TRUE (folder.file ("saved.state").loadFileAsData (saved));

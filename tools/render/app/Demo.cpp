@@ -100,10 +100,18 @@ void renderDemo (const Options& options)
         ++number;
     }
 
-    std::vector<host::PlotTrack> tracks { { "Dry phrase", &phrase } };
+    juce::int64 span = phrase.getNumSamples();
+    for (const auto& output : outputs)
+        span = juce::jmax (span, (juce::int64) output.getNumSamples());
+
+    std::vector<host::PlotSignal> signals { host::PlotSignal::fromBuffer (phrase, span) };
+    for (const auto& output : outputs)
+        signals.push_back (host::PlotSignal::fromBuffer (output, span));
+
+    std::vector<host::PlotTrack> tracks { { "Dry phrase", &signals[0] } };
 
     for (size_t i = 0; i < outputs.size(); ++i)
-        tracks.push_back ({ titles[i], &outputs[i] });
+        tracks.push_back ({ titles[i], &signals[i + 1] });
 
     const auto overview = folder.getChildFile ("overview.png");
     const auto error = host::writePng (host::plotStack (tracks, demoSampleRate), overview);

@@ -112,21 +112,28 @@ juce::String describe (const AudioInput& input)
            + juce::String ((double) input.length() / input.sampleRate(), 2) + " s";
 }
 
-// A whole file, for the plot. Empty buffer if it cannot be read.
-juce::AudioBuffer<float> readWhole (const juce::File& file)
+// A file read through once for the plot, a block at a time.
+host::PlotSignal gatherForPlot (const juce::File& file, juce::int64 span)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    juce::AudioBuffer<float> samples;
 
-    if (reader != nullptr && reader->lengthInSamples < std::numeric_limits<int>::max())
+    if (reader == nullptr)
+        return host::PlotSignal (span, 1);
+
+    host::PlotSignal signal (span, (int) reader->numChannels);
+    constexpr int blockLength = 1 << 16;
+    juce::AudioBuffer<float> block ((int) reader->numChannels, blockLength);
+
+    for (juce::int64 start = 0; start < reader->lengthInSamples; start += blockLength)
     {
-        samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+        const int length = (int) juce::jmin ((juce::int64) blockLength, reader->lengthInSamples - start);
+        reader->read (&block, 0, length, start, true, true);
+        signal.add (block, length);
     }
 
-    return samples;
+    return signal;
 }
 
 juce::String nameOf (const juce::File& file)
@@ -300,10 +307,11 @@ ExitCode renderFile (const Options& options)
     if (options.plot != juce::File())
     {
         pendingPlot = std::make_unique<PendingFile> (plotTarget);
-        const auto in = readWhole (input.source());
-        const auto out = readWhole (output.temporary());
-        const auto error = host::writePng (host::plotInputOutput ({ "Input: " + (options.inputIsStandardInput ? juce::String ("standard input") : options.input.getFileName()), &in },
-                                                                  { "Output: " + options.output.getFileName(), &out },
+        const auto span = juce::jmax (input.length(), result.outputLength);
+        const auto in = gatherForPlot (input.source(), span);
+        const auto out = gatherForPlot (output.temporary(), span);
+        const auto inputTitle = "Input: " + (options.inputIsStandardInput ? juce::String ("standard input") : options.input.getFileName());
+        const auto error = host::writePng (host::plotInputOutput ({ inputTitle, &in }, { "Output: " + options.output.getFileName(), &out },
                                                                   input.sampleRate()),
                                            pendingPlot->temporary());
 
