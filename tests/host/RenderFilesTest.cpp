@@ -366,3 +366,35 @@ TEST_F (RenderFiles, MemoryStaysFlatWithTheInputsLength)
     EXPECT_LT (longRun.peakResidentKilobytes - shortRun.peakResidentKilobytes, 16 * 1024)
         << "20 s: " << shortRun.peakResidentKilobytes << " KiB, 200 s: " << longRun.peakResidentKilobytes << " KiB";
 }
+
+TEST_F (RenderFiles, AnInterruptLeavesTheOldOutputAndNoTemporaryFiles)
+{
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (file ("long.wav").createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        const auto chunk = test::sineBursts (2, 1.0);
+
+        for (int second = 0; second < 300; ++second)
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (chunk, 0, chunk.getNumSamples()));
+    }
+
+    ASSERT_TRUE (file ("existing.wav").replaceWithText ("old contents"));
+    ASSERT_TRUE (file ("spool").createDirectory()); // where standard input is copied to
+
+    // interrupted while it renders, once writing a file and once reading standard input
+    const auto result = test::runShell ("true; " + test::renderCommand() + " long.wav existing.wav --tail 0 & p=$!; sleep 1.5; kill -INT $p; wait $p; echo \"status $?\"; "
+                                            + " TMPDIR=\"$PWD/spool\" " + test::renderCommand() + " - piped.wav --tail 0 < long.wav & p=$!; sleep 1.5; kill -TERM $p; wait $p; echo \"status $?\"",
+                                        folder.get());
+    EXPECT_TRUE (result.output.contains ("status 130")) << result.output;
+    EXPECT_TRUE (result.output.contains ("status 143")) << result.output;
+
+    EXPECT_EQ (text (file ("existing.wav")), "old contents");
+    EXPECT_FALSE (file ("piped.wav").exists());
+
+    for (const auto& entry : folder.get().findChildFiles (juce::File::findFiles, false, ".*"))
+        ADD_FAILURE() << "left behind: " << entry.getFileName();
+
+    for (const auto& entry : file ("spool").findChildFiles (juce::File::findFiles, false, "*"))
+        ADD_FAILURE() << "a copy of standard input was left behind: " << entry.getFileName();
+}

@@ -141,7 +141,17 @@ juce::String AudioInput::open (const juce::File& file, bool standardInput)
     if (standardInput)
     {
         displayName = "standard input";
-        spooled = std::make_unique<juce::TemporaryFile> (".wav");
+
+        if (isatty (STDIN_FILENO) != 0)
+            return "standard input is a terminal: pipe the audio in (- reads standard input)";
+
+        // $TMPDIR if set, as other command-line tools do
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+        const auto temporaryFolder = folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
+                                         ? juce::File (folder)
+                                         : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        spooled = std::make_unique<juce::TemporaryFile> (temporaryFolder.getChildFile ("brakvel-render-stdin.wav"));
+        spooledCleanup = std::make_unique<InterruptCleanup> (spooled->getFile());
 
         if (! copyStandardInput (spooled->getFile()))
             return "cannot read standard input";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioOutput.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace brakvel::render
@@ -37,6 +39,7 @@ private:
 
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::TemporaryFile> spooled;
+    std::unique_ptr<InterruptCleanup> spooledCleanup;
     std::unique_ptr<juce::AudioFormatReader> reader;
     CountingStream* counting = nullptr; // owned by the reader
     juce::File sourceFile;

@@ -1,7 +1,10 @@
 #include "AudioOutput.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <limits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -37,7 +40,50 @@ bool writeAll (int fd, const void* data, size_t size)
 
     return true;
 }
+// The paths the interrupt handler removes: fixed storage, nothing allocated in the handler.
+constexpr int cleanupSlots = 8;
+std::array<std::array<char, PATH_MAX>, cleanupSlots> cleanupPaths {};
+std::array<std::atomic<bool>, cleanupSlots> cleanupUsed {};
+
+extern "C" void removeAndRaise (int signalNumber)
+{
+    for (int i = 0; i < cleanupSlots; ++i)
+        if (cleanupUsed[(size_t) i].load())
+            unlink (cleanupPaths[(size_t) i].data());
+
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
 } // namespace
+
+void removeTemporaryFilesOnInterrupt()
+{
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        std::signal (signalNumber, removeAndRaise);
+}
+
+InterruptCleanup::InterruptCleanup (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+
+    for (int i = 0; i < cleanupSlots && path.size() < PATH_MAX; ++i)
+    {
+        if (cleanupUsed[(size_t) i].load())
+            continue;
+
+        std::copy (path.begin(), path.end(), cleanupPaths[(size_t) i].begin());
+        cleanupPaths[(size_t) i][path.size()] = '\0';
+        cleanupUsed[(size_t) i] = true;
+        slot = i;
+        return;
+    }
+}
+
+InterruptCleanup::~InterruptCleanup()
+{
+    if (slot >= 0)
+        cleanupUsed[(size_t) slot] = false;
+}
 
 juce::String checkOutputPath (const juce::File& file, const juce::String& kind, bool noClobber, juce::File& target)
 {

@@ -17,6 +17,21 @@ enum class OutputType
 // Empty, or the one-line reason.
 juce::String checkOutputPath (const juce::File& file, const juce::String& kind, bool noClobber, juce::File& target);
 
+// Installs handlers that remove the files still under temporary names when the
+// run is interrupted (SIGINT, SIGTERM, SIGHUP), then let the signal end it.
+void removeTemporaryFilesOnInterrupt();
+
+// A temporary file the interrupt handlers remove; registered for its lifetime.
+class InterruptCleanup
+{
+public:
+    explicit InterruptCleanup (const juce::File& file);
+    ~InterruptCleanup();
+
+private:
+    int slot = -1;
+};
+
 // A finished file is written next to its target under a temporary name and
 // renamed over it on commit(), so an interrupted run leaves the old file whole.
 // The replaced file's permissions carry over.
@@ -31,6 +46,7 @@ public:
 
 private:
     juce::TemporaryFile file;
+    InterruptCleanup cleanup { file.getFile() };
 };
 
 // The rendered audio, written a block at a time: a WAV or FLAC file, or WAV on

@@ -1,3 +1,4 @@
+#include "AudioOutput.h"
 #include "CommandLine.h"
 #include "Demo.h"
 #include "RenderJob.h"
@@ -33,6 +34,7 @@ int main (int argc, char** argv)
 
     // a closed pipe on standard output is a write error we report, not a silent death
     std::signal (SIGPIPE, SIG_IGN);
+    removeTemporaryFilesOnInterrupt();
 
     // this thread is the host's message thread; renders run on their own thread
     juce::ScopedJuceInitialiser_GUI juceRuntime;
