@@ -77,7 +77,7 @@ void renderDemo (const Options& options)
 
         host::RenderResult result;
         {
-            ProgressBar progress (juce::String (number) + "/" + juce::String ((int) scenes().size()) + " " + scene.space);
+            ProgressBar progress (juce::String (number) + "/" + juce::String ((int) scenes().size()) + " " + scene.space, options.quiet);
             result = host::renderOffline (instance, phrase, demoSampleRate, {},
                                           [&progress] (float fraction) { progress.update (fraction); });
         }

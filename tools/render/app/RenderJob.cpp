@@ -319,27 +319,33 @@ ExitCode renderFile (const Options& options)
             throw RenderError { "cannot write the plot to " + nameOf (options.plot) + "; nothing was written" };
     }
 
-    juce::StringArray written;
-
-    auto commit = [&written] (const juce::String& error, const juce::File& shown)
-    {
-        if (error.isEmpty())
-        {
-            written.add (nameOf (shown));
-            return;
-        }
-
-        throw RenderError { error + (written.isEmpty() ? "; nothing was written" : "; written: " + written.joinIntoString (", ")) };
-    };
+    // the renames, audio first; a failure names what was and was not written
+    std::vector<std::pair<std::function<juce::String()>, juce::File>> renames;
 
     if (! options.outputIsStandardOutput)
-        commit (output.commit(), options.output);
+        renames.emplace_back ([&output] { return output.commit(); }, options.output);
 
     if (pendingState != nullptr)
-        commit (pendingState->commit(), options.stateOut);
+        renames.emplace_back ([&pendingState] { return pendingState->commit(); }, options.stateOut);
 
     if (pendingPlot != nullptr)
-        commit (pendingPlot->commit(), options.plot);
+        renames.emplace_back ([&pendingPlot] { return pendingPlot->commit(); }, options.plot);
+
+    for (size_t i = 0; i < renames.size(); ++i)
+    {
+        const auto error = renames[i].first();
+
+        if (error.isEmpty())
+            continue;
+
+        juce::StringArray written, notWritten;
+
+        for (size_t j = 0; j < renames.size(); ++j)
+            (j < i ? written : notWritten).add (nameOf (renames[j].second));
+
+        throw RenderError { error + "; written: " + (written.isEmpty() ? juce::String ("nothing") : written.joinIntoString (", "))
+                            + "; not written: " + notWritten.joinIntoString (", ") };
+    }
 
     const double seconds = (double) result.outputLength / input.sampleRate();
 
