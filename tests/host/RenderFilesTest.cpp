@@ -335,6 +335,18 @@ TEST_F (RenderFiles, FlagsPeopleType)
     EXPECT_EQ (version.exitCode, 0) << version.output;
     EXPECT_TRUE (version.output.startsWith ("brakvel-render " BRAKVEL_TEST_VERSION)) << version.output;
     EXPECT_TRUE (version.output.contains ("plug-in: Brakvel " BRAKVEL_TEST_VERSION " at ")) << version.output;
+
+    // on a terminal (script(1) gives it one) the progress shows the time taken and an estimate
+    test::writeTestWav (file ("longer.wav"), test::sineBursts (2, 30.0), 48000.0, 16);
+    const auto progress = test::runShell ("script -qec \"" + test::renderCommand() + " longer.wav out.wav --tail 0\" /dev/null", folder.get());
+    EXPECT_EQ (progress.exitCode, 0) << progress.output;
+    EXPECT_TRUE (progress.output.contains ("rendering longer.wav [")) << progress.output;
+    EXPECT_TRUE (progress.output.contains (" left")) << progress.output;
+    EXPECT_TRUE (progress.output.contains (juce::String::fromUTF8 ("\xc3\x97 real time)"))) << progress.output;
+
+    const auto quiet = test::runShell ("script -qec \"" + test::renderCommand() + " -q longer.wav out.wav --tail 0\" /dev/null", folder.get());
+    EXPECT_EQ (quiet.exitCode, 0);
+    EXPECT_TRUE (quiet.output.trim().isEmpty()) << quiet.output;
 }
 
 // The input is read and the output written a block at a time: ten times the
