@@ -394,9 +394,10 @@ TEST_F (RenderFiles, AnInterruptLeavesTheOldOutputAndNoTemporaryFiles)
     ASSERT_TRUE (file ("existing.wav").replaceWithText ("old contents"));
     ASSERT_TRUE (file ("spool").createDirectory()); // where standard input is copied to
 
-    // interrupted while it renders, once writing a file and once reading standard input
-    const auto result = test::runShell ("true; " + test::renderCommand() + " long.wav existing.wav --tail 0 & p=$!; sleep 1.5; kill -INT $p; wait $p; echo \"status $?\"; "
-                                            + " TMPDIR=\"$PWD/spool\" " + test::renderCommand() + " - piped.wav --tail 0 < long.wav & p=$!; sleep 1.5; kill -TERM $p; wait $p; echo \"status $?\"",
+    // interrupted while it renders (small blocks keep it rendering for seconds), once writing a
+    // file and once reading standard input
+    const auto result = test::runShell ("true; " + test::renderCommand() + " long.wav existing.wav --tail 0 --block 32 & p=$!; sleep 1.5; kill -INT $p; wait $p; echo \"status $?\"; "
+                                            + " TMPDIR=\"$PWD/spool\" " + test::renderCommand() + " - piped.wav --tail 0 --block 32 < long.wav & p=$!; sleep 1.5; kill -TERM $p; wait $p; echo \"status $?\"",
                                         folder.get());
     EXPECT_TRUE (result.output.contains ("status 130")) << result.output;
     EXPECT_TRUE (result.output.contains ("status 143")) << result.output;
