@@ -48,9 +48,9 @@ TEST_F (RenderCommand, ErrorsSayWhatIsWrongInOneLineAndLeaveNothingBehind)
 
     const ErrorCase cases[] = {
         { "missing input", { "missing.wav", "out.wav" }, 1, "input not found: " },
-        { "unreadable input", { "not-audio.wav", "out.wav" }, 1, "input is not a readable WAV file" },
+        { "unreadable input", { "not-audio.wav", "out.wav" }, 1, "input is not a readable audio file (WAV, AIFF, FLAC or Ogg Vorbis)" },
         { "unknown space", { "in.wav", "out.wav", "--space", "Glass Vaze" }, 2, "unknown space 'Glass Vaze' (did you mean Glass Vase" },
-        { "unknown space index", { "in.wav", "out.wav", "--space", "30" }, 2, "unknown space '30'" },
+        { "space index out of range", { "in.wav", "out.wav", "--space", "30" }, 2, "space index 30 is out of range: indices run 0 to 29" },
         { "value above its range", { "in.wav", "out.wav", "--predelay", "500" }, 2, "predelay 500 is outside its range 1 to 200 ms" },
         { "value below its range", { "in.wav", "out.wav", "--input=-30" }, 2, "input -30 is outside its range -24 to 24 dB" },
         { "not a number", { "in.wav", "out.wav", "--reverb", "lots" }, 2, "'lots' is not a number for reverb" },
@@ -137,6 +137,11 @@ TEST_F (RenderCommand, BitsStateAndPlotOptions)
     EXPECT_TRUE (plot.isValid());
     EXPECT_GT (plot.getWidth(), plot.getHeight()); // input and output side by side
 
+    // the input's spectrogram has its colour scale at its right: loud (pale) on top, quiet (dark) below
+    const auto top = plot.getPixelAt (703, 216), bottom = plot.getPixelAt (703, plot.getHeight() - 32);
+    EXPECT_GT (top.getBrightness(), 0.8f) << top.toDisplayString (false);
+    EXPECT_LT (bottom.getBrightness(), 0.2f) << bottom.toDisplayString (false);
+
     // the saved state brings the settings back into another render
     juce::MemoryBlock saved;
     ASSERT_TRUE (folder.file ("saved.state").loadFileAsData (saved));
@@ -184,7 +189,7 @@ TEST_F (RenderCommand, DemoWritesFiveRendersAndAnOverview)
 {
     const auto result = test::runRender ({ "--demo", "demo" }, folder.get());
     ASSERT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_TRUE (result.output.contains ("real-time factor")) << result.output;
+    EXPECT_TRUE (result.output.contains (juce::String::fromUTF8 ("\xc3\x97 real time"))) << result.output;
 
     const auto demo = folder.file ("demo");
     const auto wavs = demo.findChildFiles (juce::File::findFiles, false, "*.wav");

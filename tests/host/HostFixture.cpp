@@ -3,6 +3,10 @@
 #include "AudioFiles.h"
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brakvel::test
 {
@@ -99,14 +103,70 @@ void writeTestWav (const juce::File& file, const juce::AudioBuffer<float>& sampl
     ASSERT_TRUE (error.isEmpty()) << error;
 }
 
+juce::String renderCommand()
+{
+    return juce::String (BRAKVEL_RENDER_EXECUTABLE).quoted ('\'');
+}
+
 CommandResult runRender (const juce::StringArray& arguments, const juce::File& folder)
 {
-    // ChildProcess has no working directory of its own: a shell sets it
-    juce::String command = "cd " + folder.getFullPathName().quoted ('\'') + " && exec " + juce::String (BRAKVEL_RENDER_EXECUTABLE).quoted ('\'');
+    juce::String command = "exec " + renderCommand();
 
     for (const auto& argument : arguments)
         command << " " << argument.replace ("'", "'\\''").quoted ('\'');
 
+    return runShell (command, folder);
+}
+
+MeasuredRun runRenderMeasured (const juce::StringArray& arguments, const juce::File& folder)
+{
+    // everything the child needs is made before fork: after it, only system calls
+    std::vector<std::string> strings { BRAKVEL_RENDER_EXECUTABLE };
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& text : strings)
+        argv.push_back (text.data());
+    argv.push_back (nullptr);
+
+    const auto directory = folder.getFullPathName().toStdString();
+    MeasuredRun run;
+    const pid_t child = fork();
+
+    if (child == 0)
+    {
+        const int devNull = open ("/dev/null", O_RDWR);
+
+        if (chdir (directory.c_str()) != 0 || devNull < 0)
+            _exit (127);
+
+        dup2 (devNull, STDIN_FILENO);
+        dup2 (devNull, STDOUT_FILENO);
+        dup2 (devNull, STDERR_FILENO);
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+
+    if (child < 0)
+        return run;
+
+    int status = 0;
+    rusage usage {};
+
+    if (wait4 (child, &status, 0, &usage) == child && WIFEXITED (status))
+    {
+        run.exitCode = WEXITSTATUS (status);
+        run.peakResidentKilobytes = usage.ru_maxrss;
+    }
+
+    return run;
+}
+
+CommandResult runShell (const juce::String& commandLine, const juce::File& folder)
+{
+    // ChildProcess has no working directory of its own: a shell sets it
+    const auto command = "cd " + folder.getFullPathName().quoted ('\'') + " && " + commandLine;
     juce::ChildProcess process;
     CommandResult result;
 

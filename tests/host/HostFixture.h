@@ -61,4 +61,19 @@ struct CommandResult
 
 // Runs the built brakvel-render with these arguments (working directory: `folder`).
 CommandResult runRender (const juce::StringArray& arguments, const juce::File& folder);
+
+// The built brakvel-render's path, quoted for a shell.
+juce::String renderCommand();
+
+// Runs a shell command line in `folder` (stdout and stderr together unless it redirects them).
+CommandResult runShell (const juce::String& commandLine, const juce::File& folder);
+
+struct MeasuredRun
+{
+    int exitCode = -1;
+    long peakResidentKilobytes = 0; // the child's own peak resident set (getrusage through wait4)
+};
+
+// Runs brakvel-render in `folder` with its output discarded and measures its peak memory.
+MeasuredRun runRenderMeasured (const juce::StringArray& arguments, const juce::File& folder);
 } // namespace brakvel::test

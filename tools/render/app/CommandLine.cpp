@@ -3,6 +3,8 @@
 #include "PluginLoader.h"
 #include "Parameters.h"
 
+#include <sys/stat.h>
+
 namespace brakvel::render
 {
 namespace
@@ -25,6 +27,61 @@ bool isPlainNumber (const juce::String& text)
 {
     return text.isNotEmpty() && text.containsOnly ("0123456789.") && text.containsAnyOf ("0123456789");
 }
+
+// The long name a short option stands for.
+juce::String longNameOf (const juce::String& shortOption)
+{
+    if (shortOption == "-h") return "help";
+    if (shortOption == "-q") return "quiet";
+    if (shortOption == "-v") return "verbose";
+    if (shortOption == "-n") return "no-clobber";
+    return {};
+}
+
+juce::String checkOutputType (Options& options, const std::optional<juce::String>& type)
+{
+    if (type.has_value() && *type != "wav" && *type != "flac")
+        return "--type must be wav or flac (got '" + *type + "')";
+
+    if (options.outputIsStandardOutput)
+    {
+        if (type.has_value() && *type != "wav")
+            return "standard output takes WAV only (--type " + *type + ")";
+
+        options.outputType = OutputType::wav;
+    }
+    else if (type.has_value())
+    {
+        options.outputType = *type == "flac" ? OutputType::flac : OutputType::wav;
+    }
+    else if (struct stat info {}; stat (options.output.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+    {
+        options.outputType = OutputType::wav; // a device, a pipe or a folder: the path check refuses it
+    }
+    else
+    {
+        const auto extension = options.output.getFileExtension().toLowerCase();
+
+        if (extension == ".wav" || extension == ".wave")
+            options.outputType = OutputType::wav;
+        else if (extension == ".flac")
+            options.outputType = OutputType::flac;
+        else
+            return "cannot write " + (extension.isEmpty() ? juce::String ("a file without an extension") : "'" + extension + "' files")
+                   + ": name the output .wav or .flac, or give --type wav|flac (" + options.output.getFileName() + ")";
+    }
+
+    if (options.outputType == OutputType::flac && options.bits == 32)
+        return "FLAC holds 16 or 24 bits, not 32 (--bits 32 needs a WAV output)";
+
+    if (options.plot != juce::File() && options.plot.getFileExtension().toLowerCase() != ".png")
+        return "--plot writes PNG: name it .png (got '" + options.plot.getFileName() + "')";
+
+    if (options.plot != juce::File() && options.outputIsStandardOutput)
+        return "--plot reads the output back: it needs an output file, not standard output";
+
+    return {};
+}
 } // namespace
 
 juce::String usage()
@@ -37,10 +94,14 @@ juce::String usage()
     return "brakvel-render: renders audio through the built Brakvel.vst3, loaded as a DAW loads it\n"
            "\n"
            "usage:\n"
-           "  brakvel-render IN.wav OUT.wav [options]\n"
-           "  brakvel-render --list-spaces | --list-parameters\n"
+           "  brakvel-render [options] IN OUT\n"
+           "  brakvel-render --list-spaces | --list-parameters | --version\n"
            "  brakvel-render --demo [DIR]      renders the built-in demo phrase through five spaces\n"
            "                                   (into out/demo/ unless DIR is given)\n"
+           "\n"
+           "IN is WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo; OUT is WAV or FLAC, chosen by its extension.\n"
+           "Either may be - for standard input or output (WAV). Options may come before or after the files;\n"
+           "after -- everything is a file name.\n"
            "\n"
            "parameters, in plain units (see --list-parameters):\n"
            " "
@@ -51,33 +112,59 @@ juce::String usage()
              "options:\n"
              "  --automate ID=T:V,T:V,...     automates a parameter (T seconds, V plain units; repeatable);\n"
              "                                values ramp between points, space steps\n"
-             "  --bits 16|24|32               output bit depth (default: the input's)\n"
+             "  --bits 16|24|32               output bit depth (default: the input's; 32 is float, WAV only)\n"
+             "  --type wav|flac               output format, whatever OUT's extension\n"
              "  --block N                     processing block size (default 512)\n"
              "  --tail SECONDS                tail after the input (default: what the plug-in reports)\n"
              "  --state FILE                  restores a saved plug-in state before the options above\n"
              "  --save-state FILE             saves the plug-in's state as set up for this render\n"
              "  --plot FILE.png               waveforms and spectrograms of input and output\n"
+             "  -n, --no-clobber              refuses to replace an existing output, plot or state file\n"
+             "  --strict                      warnings (truncated input, clipping, a damaged state) fail the run\n"
+             "                                and nothing is written\n"
+             "  -q, --quiet                   no progress bar and no summary (warnings and errors still show)\n"
+             "  -v, --verbose                 says what was read, loaded and decided\n"
              "  --plugin PATH                 the Brakvel.vst3 bundle to load (default: "
            + brakvel::host::defaultBundle().getFullPathName()
            + ")\n"
-             "  --help                        this text\n"
+             "  --version                     the version of this tool and of the plug-in it loads\n"
+             "  -h, --help                    this text\n"
              "\n"
-             "The output gets the input's sample rate; mono input goes through the mono-in, stereo-out layout.\n";
+             "The output gets the input's sample rate; mono input goes through the mono-in, stereo-out layout.\n"
+             "Exit status: 0 done (warnings on stderr), 1 a failure or a refused file, 2 a bad command line.\n";
 }
 
 juce::String parseCommandLine (const juce::StringArray& arguments, Options& options)
 {
     options.plugin = brakvel::host::defaultBundle();
     juce::StringArray positional;
+    std::optional<juce::String> type;
+    bool demoExtra = false, filesOnly = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         auto argument = arguments[i];
 
-        if (! argument.startsWith ("--") || argument == "--")
+        if (filesOnly || argument == "-" || ! argument.startsWith ("-"))
         {
             positional.add (argument);
             continue;
+        }
+
+        if (argument == "--")
+        {
+            filesOnly = true;
+            continue;
+        }
+
+        if (! argument.startsWith ("--"))
+        {
+            const auto longName = longNameOf (argument);
+
+            if (longName.isEmpty())
+                return "unknown option " + argument + " (see --help)";
+
+            argument = "--" + longName;
         }
 
         // --name=value and --name value both work
@@ -108,11 +195,26 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
         };
 
         juce::String value, error;
+        const bool demoMayTake = name == "plugin" || name == "quiet" || name == "verbose" || name == "demo";
 
-        if (name == "help" || name == "list-spaces" || name == "list-parameters")
+        if (! demoMayTake)
+            demoExtra = true;
+
+        if (name == "help" || name == "list-spaces" || name == "list-parameters" || name == "version")
         {
             error = isFlag();
-            (name == "help" ? options.help : name == "list-spaces" ? options.listSpaces : options.listParameters) = true;
+            (name == "help" ? options.help
+             : name == "version" ? options.version
+             : name == "list-spaces" ? options.listSpaces
+                                     : options.listParameters) = true;
+        }
+        else if (name == "quiet" || name == "verbose" || name == "no-clobber" || name == "strict")
+        {
+            error = isFlag();
+            (name == "quiet" ? options.quiet
+             : name == "verbose" ? options.verbose
+             : name == "no-clobber" ? options.noClobber
+                                    : options.strict) = true;
         }
         else if (name == "demo")
         {
@@ -120,7 +222,7 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
             options.demo = true;
 
             // the folder is optional: take the next argument only if it is not an option
-            if (error.isEmpty() && i + 1 < arguments.size() && ! arguments[i + 1].startsWith ("--"))
+            if (error.isEmpty() && i + 1 < arguments.size() && ! arguments[i + 1].startsWith ("-"))
                 options.demoFolder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[++i]);
         }
         else if (isParameterId (name))
@@ -138,6 +240,11 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
             if ((error = takesValue (value)).isEmpty() && value != "16" && value != "24" && value != "32")
                 error = "--bits must be 16, 24 or 32 (got '" + value + "')";
             options.bits = value.getIntValue();
+        }
+        else if (name == "type")
+        {
+            if ((error = takesValue (value)).isEmpty())
+                type = value.toLowerCase();
         }
         else if (name == "block")
         {
@@ -171,12 +278,12 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
             return error;
     }
 
-    if (options.help)
+    if (options.help || options.version)
         return {};
 
     if (options.demo)
     {
-        if (arguments.size() > (options.demoFolder == juce::File() ? 1 : 2))
+        if (demoExtra || ! positional.isEmpty())
             return "--demo takes only an optional output folder";
 
         if (options.demoFolder == juce::File())
@@ -192,8 +299,15 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
         return positional.isEmpty() ? "missing IN.wav and OUT.wav (see --help)"
                                     : "expected IN.wav and OUT.wav, got " + juce::String (positional.size()) + " file argument(s)";
 
-    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
-    return {};
+    options.inputIsStandardInput = positional[0] == "-";
+    options.outputIsStandardOutput = positional[1] == "-";
+
+    if (! options.inputIsStandardInput)
+        options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
+
+    if (! options.outputIsStandardOutput)
+        options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+
+    return checkOutputType (options, type);
 }
 } // namespace brakvel::render

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioOutput.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -10,6 +12,8 @@ namespace brakvel::render
 struct Options
 {
     juce::File input, output;
+    bool inputIsStandardInput = false, outputIsStandardOutput = false; // "-"
+    OutputType outputType = OutputType::wav;
     juce::File plugin;
     std::vector<std::pair<juce::String, juce::String>> parameterValues; // ID, text as given
     juce::StringArray automation;                                       // "ID=T:V,..." as given
@@ -17,7 +21,8 @@ struct Options
     int blockSize = 512;
     std::optional<double> tailSeconds;
     juce::File stateIn, stateOut, plot;
-    bool listSpaces = false, listParameters = false, help = false;
+    bool listSpaces = false, listParameters = false, help = false, version = false;
+    bool quiet = false, verbose = false, noClobber = false, strict = false;
     bool demo = false;
     juce::File demoFolder;
 };

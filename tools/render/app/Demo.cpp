@@ -77,7 +77,7 @@ void renderDemo (const Options& options)
 
         host::RenderResult result;
         {
-            ProgressBar progress (juce::String (number) + "/" + juce::String ((int) scenes().size()) + " " + scene.space);
+            ProgressBar progress (juce::String (number) + "/" + juce::String ((int) scenes().size()) + " " + scene.space, options.quiet);
             result = host::renderOffline (instance, phrase, demoSampleRate, {},
                                           [&progress] (float fraction) { progress.update (fraction); });
         }
@@ -100,10 +100,18 @@ void renderDemo (const Options& options)
         ++number;
     }
 
-    std::vector<host::PlotTrack> tracks { { "Dry phrase", &phrase } };
+    juce::int64 span = phrase.getNumSamples();
+    for (const auto& output : outputs)
+        span = juce::jmax (span, (juce::int64) output.getNumSamples());
+
+    std::vector<host::PlotSignal> signals { host::PlotSignal::fromBuffer (phrase, span) };
+    for (const auto& output : outputs)
+        signals.push_back (host::PlotSignal::fromBuffer (output, span));
+
+    std::vector<host::PlotTrack> tracks { { "Dry phrase", &signals[0] } };
 
     for (size_t i = 0; i < outputs.size(); ++i)
-        tracks.push_back ({ titles[i], &outputs[i] });
+        tracks.push_back ({ titles[i], &signals[i + 1] });
 
     const auto overview = folder.getChildFile ("overview.png");
     const auto error = host::writePng (host::plotStack (tracks, demoSampleRate), overview);
@@ -114,7 +122,7 @@ void renderDemo (const Options& options)
     std::cout << "  " << overview.getFullPathName() << "   waveforms and spectrograms, dry phrase on top\n"
               << "demo: " << outputs.size() << " renders of " << juce::String ((double) phrase.getNumSamples() / demoSampleRate, 1)
               << " s of phrase plus tail (" << juce::String (renderedSeconds, 1) << " s of audio) in "
-              << juce::String (wallSeconds, 2) << " s: real-time factor " << juce::String (wallSeconds / renderedSeconds, 3)
+              << juce::String (wallSeconds, 2) << " s: " << speedText (renderedSeconds, wallSeconds)
               << "\ndemo written to " << folder.getFullPathName() << std::endl;
 }
 } // namespace brakvel::render

@@ -1,9 +1,11 @@
+#include "AudioOutput.h"
 #include "CommandLine.h"
 #include "Demo.h"
 #include "RenderJob.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 
 int main (int argc, char** argv)
@@ -30,17 +32,23 @@ int main (int argc, char** argv)
         return success;
     }
 
+    // a closed pipe on standard output is a write error we report, not a silent death
+    std::signal (SIGPIPE, SIG_IGN);
+    removeTemporaryFilesOnInterrupt();
+
     // this thread is the host's message thread; renders run on their own thread
     juce::ScopedJuceInitialiser_GUI juceRuntime;
 
     try
     {
-        if (options.demo)
+        if (options.version)
+            printVersion (options);
+        else if (options.demo)
             renderDemo (options);
         else if (options.listSpaces || options.listParameters)
             listPlugin (options);
         else
-            renderFile (options);
+            return renderFile (options);
     }
     catch (const RenderError& error)
     {

@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "AudioFiles.h"
+#include "AudioInput.h"
 #include "OfflineRender.h"
 #include "Plot.h"
 #include "PluginLoader.h"
@@ -57,27 +58,138 @@ void check (const juce::String& error)
     if (error.isNotEmpty())
         throw RenderError { error };
 }
+
+// A space index the plug-in does not have, said as such (names are checked by the plug-in's list).
+void checkSpaceIndex (const juce::String& text, const Session& session)
+{
+    const auto trimmed = text.trim();
+    const int count = session.parameters->spaceNames().size();
+
+    if (trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789") && trimmed.getLargeIntValue() >= count)
+        throw RenderError { "space index " + trimmed + " is out of range: indices run 0 to " + juce::String (count - 1)
+                                + " (see --list-spaces)",
+                            badUsage };
+}
+
+void checkSpaceIndices (const Options& options, const Session& session)
+{
+    for (const auto& [id, text] : options.parameterValues)
+        if (id == "space")
+            checkSpaceIndex (text, session);
+
+    for (const auto& lane : options.automation)
+        if (lane.upToFirstOccurrenceOf ("=", false, false).trim() == "space")
+            for (const auto& item : juce::StringArray::fromTokens (lane.fromFirstOccurrenceOf ("=", false, false), ",", ""))
+                checkSpaceIndex (item.fromFirstOccurrenceOf (":", false, false), session);
+}
+
+// Warnings go to stderr at once; under --strict the run then fails.
+struct Warnings
+{
+    const Options& options;
+    juce::StringArray said;
+
+    // under --strict they are said once, in the failure that ends the run
+    void add (const juce::String& text)
+    {
+        if (! options.strict)
+            std::cerr << "brakvel-render: warning: " << text << std::endl;
+
+        said.add (text);
+    }
+};
+
+void verbose (const Options& options, const juce::String& text)
+{
+    if (options.verbose)
+        std::cerr << "brakvel-render: " << text << std::endl;
+}
+
+juce::String describe (const AudioInput& input)
+{
+    return input.formatName() + ", " + juce::String (input.bitsPerSample()) + "-bit, " + juce::String (input.sampleRate(), 0)
+           + " Hz, " + (input.channels() == 1 ? "mono" : "stereo") + ", "
+           + juce::String ((double) input.length() / input.sampleRate(), 2) + " s";
+}
+
+// A file read through once for the plot, a block at a time.
+host::PlotSignal gatherForPlot (const juce::File& file, juce::int64 span)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return host::PlotSignal (span, 1);
+
+    host::PlotSignal signal (span, (int) reader->numChannels);
+    constexpr int blockLength = 1 << 16;
+    juce::AudioBuffer<float> block ((int) reader->numChannels, blockLength);
+
+    for (juce::int64 start = 0; start < reader->lengthInSamples; start += blockLength)
+    {
+        const int length = (int) juce::jmin ((juce::int64) blockLength, reader->lengthInSamples - start);
+        reader->read (&block, 0, length, start, true, true);
+        signal.add (block, length);
+    }
+
+    return signal;
+}
+
+juce::String nameOf (const juce::File& file)
+{
+    return file.getFullPathName();
+}
 } // namespace
 
-void renderFile (const Options& options)
+juce::String speedText (double seconds, double wallSeconds)
 {
-    if (! options.input.existsAsFile())
-        throw RenderError { "input not found: " + options.input.getFullPathName() };
+    if (wallSeconds <= 0.0)
+        return juce::String::fromUTF8 ("\xe2\x88\x9e\xc3\x97 real time");
 
-    if (host::isSameFile (options.input, options.output))
-        throw RenderError { "the output would overwrite the input: " + options.output.getFullPathName(), badUsage };
+    const double speed = seconds / wallSeconds;
+    const auto number = speed >= 10.0 ? juce::String (juce::roundToInt (speed)) : juce::String (speed, speed >= 1.0 ? 1 : 2);
+    return number + juce::String::fromUTF8 ("\xc3\x97 real time");
+}
 
-    for (const auto& other : { options.plot, options.stateOut })
-        if (other != juce::File() && (host::isSameFile (other, options.input) || host::isSameFile (other, options.output)))
-            throw RenderError { "--plot and --save-state need files of their own: " + other.getFullPathName(), badUsage };
+ExitCode renderFile (const Options& options)
+{
+    // everything that can be refused is refused before anything is rendered
+    if (! options.inputIsStandardInput && ! options.input.exists())
+        throw RenderError { "input not found: " + nameOf (options.input) };
 
-    if (options.output.isDirectory())
-        throw RenderError { "the output is a folder: " + options.output.getFullPathName(), badUsage };
+    if (! options.inputIsStandardInput && ! options.outputIsStandardOutput && host::isSameFile (options.input, options.output))
+        throw RenderError { "the output would overwrite the input: " + nameOf (options.output), badUsage };
 
-    host::AudioFile input;
-    check (host::readWav (options.input, input));
+    for (const auto& other : { options.plot, options.stateOut, options.stateIn })
+        if (other != juce::File()
+            && ((! options.inputIsStandardInput && host::isSameFile (other, options.input))
+                || (! options.outputIsStandardOutput && host::isSameFile (other, options.output))))
+            throw RenderError { "--plot, --save-state and --state need files of their own: " + nameOf (other), badUsage };
 
-    auto session = openSession (options.plugin, input.sampleRate, options.blockSize);
+    if (options.plot != juce::File() && options.stateOut != juce::File() && host::isSameFile (options.plot, options.stateOut))
+        throw RenderError { "--plot and --save-state need files of their own: " + nameOf (options.plot), badUsage };
+
+    juce::File outputTarget, plotTarget, stateTarget;
+
+    if (! options.outputIsStandardOutput)
+        check (checkOutputPath (options.output, "output", options.noClobber, outputTarget));
+
+    if (options.plot != juce::File())
+        check (checkOutputPath (options.plot, "plot", options.noClobber, plotTarget));
+
+    if (options.stateOut != juce::File())
+        check (checkOutputPath (options.stateOut, "state file", options.noClobber, stateTarget));
+
+    AudioInput input;
+    check (input.open (options.input, options.inputIsStandardInput));
+    verbose (options, "input: " + input.name() + " (" + describe (input) + ")");
+
+    Warnings warnings { options, {} };
+    auto session = openSession (options.plugin, input.sampleRate(), options.blockSize);
+    verbose (options, "plug-in: " + nameOf (options.plugin) + " (" + session.instance->getName() + " "
+                          + session.instance->getPluginDescription().version + ")");
+    checkSpaceIndices (options, session);
     const auto values = parseValues (options, session);
 
     host::RenderSettings settings;
@@ -87,12 +199,23 @@ void renderFile (const Options& options)
 
     auto& instance = *session.instance;
 
-    if (! host::setInputChannels (instance, input.samples.getNumChannels()))
-        throw RenderError { "the plug-in declined a " + juce::String (input.samples.getNumChannels()) + "-channel input" };
+    if (! host::setInputChannels (instance, input.channels()))
+        throw RenderError { "the plug-in declined a " + juce::String (input.channels()) + "-channel input" };
 
     // state first, then the options on top of it, then where the automation starts
     if (options.stateIn != juce::File())
-        check (host::loadState (instance, options.stateIn));
+    {
+        const auto loaded = host::loadStateChecked (instance, options.stateIn);
+        check (loaded.error);
+
+        if (loaded.damage.isNotEmpty())
+        {
+            if (options.strict)
+                throw RenderError { loaded.damage + " (--strict: nothing rendered)" };
+
+            warnings.add (loaded.damage);
+        }
+    }
 
     for (const auto& [parameter, plain] : values)
         host::HostedParameters::set (*parameter, plain);
@@ -103,40 +226,150 @@ void renderFile (const Options& options)
     if (options.stateOut != juce::File())
         instance.getStateInformation (stateToSave);
 
-    host::prepareForOfflineRender (instance, input.sampleRate, options.blockSize);
+    host::prepareForOfflineRender (instance, input.sampleRate(), options.blockSize);
 
-    host::RenderResult result;
+    int bits = options.bits != 0 ? options.bits : juce::jlimit (16, 32, input.bitsPerSample());
+    if (bits != 16 && bits != 24 && bits != 32)
+        bits = 24;
+    if (options.outputType == OutputType::flac)
+        bits = juce::jmin (bits, 24);
+
+    AudioOutput output;
+
+    if (options.outputIsStandardOutput)
     {
-        ProgressBar progress ("rendering " + options.input.getFileName());
-        result = host::renderOffline (instance, input.samples, input.sampleRate, settings,
-                                      [&progress] (float fraction) { progress.update (fraction); });
+        const double tail = options.tailSeconds.has_value() ? *options.tailSeconds : instance.getTailLengthSeconds();
+        const auto expected = input.length() + (juce::int64) std::ceil (juce::jlimit (0.0, 60.0, tail) * input.sampleRate());
+        check (output.openStandardOutput (bits, input.sampleRate(), expected));
+    }
+    else
+    {
+        check (output.openFile (outputTarget, options.outputType, bits, input.sampleRate()));
+    }
+
+    verbose (options, "output: " + (options.outputIsStandardOutput ? juce::String ("standard output") : nameOf (outputTarget)) + " ("
+                          + (options.outputType == OutputType::flac ? "FLAC" : "WAV") + ", " + juce::String (bits)
+                          + (bits == 32 ? "-bit float)" : "-bit)"));
+
+    host::RenderStream stream;
+    stream.inputLength = input.length();
+    stream.inputChannels = input.channels();
+    stream.read = [&input] (juce::AudioBuffer<float>& block, int length) { return input.readNext (block, length); };
+    stream.write = [&output] (const juce::AudioBuffer<float>& block, int length) { return output.write (block, length); };
+
+    host::StreamResult result;
+    {
+        ProgressBar progress ("rendering " + (options.inputIsStandardInput ? juce::String ("standard input") : options.input.getFileName()),
+                              options.quiet);
+        result = host::renderOfflineStream (instance, stream, input.sampleRate(), settings,
+                                            [&progress] (float fraction) { progress.update (fraction); });
     }
 
     instance.releaseResources();
 
-    const int bits = options.bits != 0 ? options.bits : juce::jlimit (16, 32, input.bitsPerSample);
-    check (host::writeWavAtomically (options.output, result.output, input.sampleRate, bits == 8 ? 16 : bits));
+    if (! result.completed)
+        throw RenderError { (output.writeError().isNotEmpty() ? output.writeError() : "reading " + input.name() + " failed")
+                            + "; nothing was written" };
+
+    juce::String note;
+    check (output.finish (note));
+
+    if (note.isNotEmpty())
+        warnings.add (note);
+
+    verbose (options, "tail: " + juce::String (result.tailSeconds, 2) + " s");
+
+    if (const auto missing = input.missingSamples(); missing > 0)
+        warnings.add ("the input is truncated: its header promises " + juce::String (input.length()) + " samples, "
+                      + juce::String (missing) + " of them (" + juce::String ((double) missing / input.sampleRate(), 3)
+                      + " s) are missing and were rendered as silence: " + input.name());
+
+    if (output.clippedSamples() > 0)
+        warnings.add (juce::String (output.clippedSamples()) + " samples clipped in the " + juce::String (bits) + "-bit output (peak "
+                      + juce::String (juce::Decibels::gainToDecibels (output.peak()), 1)
+                      + " dBFS); lower --output or write --bits 32");
+
+    if (options.strict && ! warnings.said.isEmpty())
+        throw RenderError { "--strict: " + warnings.said.joinIntoString ("; ") + "; nothing was written" };
+
+    // the state and the plot are made under temporary names first; the renames come last
+    std::unique_ptr<PendingFile> pendingState, pendingPlot;
 
     if (options.stateOut != juce::File())
     {
-        juce::TemporaryFile temporary (options.stateOut);
+        pendingState = std::make_unique<PendingFile> (stateTarget);
 
-        if (! temporary.getFile().replaceWithData (stateToSave.getData(), stateToSave.getSize())
-            || ! temporary.overwriteTargetFileWithTemporary())
-            throw RenderError { "cannot write the state to " + options.stateOut.getFullPathName() };
+        if (! stateTarget.getParentDirectory().createDirectory()
+            || ! pendingState->temporary().replaceWithData (stateToSave.getData(), stateToSave.getSize()))
+            throw RenderError { "cannot write the state to " + nameOf (options.stateOut) + "; nothing was written" };
     }
 
     if (options.plot != juce::File())
-        check (host::writePng (host::plotInputOutput ({ "Input: " + options.input.getFileName(), &input.samples },
-                                                      { "Output: " + options.output.getFileName(), &result.output },
-                                                      input.sampleRate),
-                               options.plot));
+    {
+        pendingPlot = std::make_unique<PendingFile> (plotTarget);
+        const auto span = juce::jmax (input.length(), result.outputLength);
+        const auto in = gatherForPlot (input.source(), span);
+        const auto out = gatherForPlot (output.temporary(), span);
+        const auto inputTitle = "Input: " + (options.inputIsStandardInput ? juce::String ("standard input") : options.input.getFileName());
+        const auto error = host::writePng (host::plotInputOutput ({ inputTitle, &in }, { "Output: " + options.output.getFileName(), &out },
+                                                                  input.sampleRate()),
+                                           pendingPlot->temporary());
 
-    const double seconds = (double) result.output.getNumSamples() / input.sampleRate;
-    std::cout << "wrote " << options.output.getFullPathName() << " (" << juce::String (seconds, 2) << " s, "
-              << juce::String (result.tailSeconds, 2) << " s of it tail, " << bits << "-bit, "
-              << juce::String (input.sampleRate, 0) << " Hz; rendered at " << juce::String (result.wallSeconds / seconds, 3)
-              << "x real time)" << std::endl;
+        if (error.isNotEmpty())
+            throw RenderError { "cannot write the plot to " + nameOf (options.plot) + "; nothing was written" };
+    }
+
+    // the renames, audio first; a failure names what was and was not written
+    std::vector<std::pair<std::function<juce::String()>, juce::File>> renames;
+
+    if (! options.outputIsStandardOutput)
+        renames.emplace_back ([&output] { return output.commit(); }, options.output);
+
+    if (pendingState != nullptr)
+        renames.emplace_back ([&pendingState] { return pendingState->commit(); }, options.stateOut);
+
+    if (pendingPlot != nullptr)
+        renames.emplace_back ([&pendingPlot] { return pendingPlot->commit(); }, options.plot);
+
+    for (size_t i = 0; i < renames.size(); ++i)
+    {
+        const auto error = renames[i].first();
+
+        if (error.isEmpty())
+            continue;
+
+        juce::StringArray written, notWritten;
+
+        for (size_t j = 0; j < renames.size(); ++j)
+            (j < i ? written : notWritten).add (nameOf (renames[j].second));
+
+        throw RenderError { error + "; written: " + (written.isEmpty() ? juce::String ("nothing") : written.joinIntoString (", "))
+                            + "; not written: " + notWritten.joinIntoString (", ") };
+    }
+
+    const double seconds = (double) result.outputLength / input.sampleRate();
+
+    if (! options.quiet)
+        (options.outputIsStandardOutput ? std::cerr : std::cout)
+            << "wrote " << (options.outputIsStandardOutput ? juce::String ("standard output") : nameOf (options.output)) << " ("
+            << juce::String (seconds, 2) << " s, " << juce::String (result.tailSeconds, 2) << " s of it tail, " << bits << "-bit"
+            << (bits == 32 ? " float" : "") << ", " << juce::String (input.sampleRate(), 0) << " Hz; rendered at "
+            << speedText (seconds, result.wallSeconds) << ")" << std::endl;
+
+    return success;
+}
+
+void printVersion (const Options& options)
+{
+    std::cout << "brakvel-render " << BRAKVEL_VERSION << std::endl;
+    juce::String error;
+    const auto instance = host::loadPlugin (options.plugin, 48000.0, options.blockSize, error);
+
+    if (instance == nullptr)
+        throw RenderError { error };
+
+    std::cout << "plug-in: " << instance->getName() << " " << instance->getPluginDescription().version << " at "
+              << nameOf (options.plugin) << std::endl;
 }
 
 void listPlugin (const Options& options)

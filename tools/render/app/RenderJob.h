@@ -19,8 +19,15 @@ struct RenderError
     ExitCode code = failure;
 };
 
-// IN.wav -> OUT.wav with the options given. Message thread.
-void renderFile (const Options& options);
+// IN -> OUT with the options given. Message thread. Returns the exit status:
+// success, or failure when --strict met a warning.
+ExitCode renderFile (const Options& options);
+
+// --version: this tool's and the plug-in's.
+void printVersion (const Options& options);
+
+// "48× real time": how fast `seconds` of audio took `wallSeconds`.
+juce::String speedText (double seconds, double wallSeconds);
 
 // --list-spaces and --list-parameters.
 void listPlugin (const Options& options);

@@ -42,16 +42,15 @@ void applyAutomationStart (const std::vector<AutomationLane>& automation)
         HostedParameters::set (*lane.parameter, lane.valueAt (0.0));
 }
 
-RenderResult renderOffline (juce::AudioPluginInstance& instance,
-                            const juce::AudioBuffer<float>& input,
-                            double sampleRate,
-                            const RenderSettings& settings,
-                            const std::function<void (float)>& progress)
+StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
+                                  const RenderStream& stream,
+                                  double sampleRate,
+                                  const RenderSettings& settings,
+                                  const std::function<void (float)>& progress)
 {
-    RenderResult result;
+    StreamResult result;
     const int blockSize = juce::jmax (1, settings.blockSize);
-    const int inputLength = input.getNumSamples();
-    const int inputChannels = juce::jmin (2, input.getNumChannels());
+    const juce::int64 inputLength = stream.inputLength;
 
     RenderPlayHead playHead (sampleRate);
     instance.setPlayHead (&playHead);
@@ -69,16 +68,15 @@ RenderResult renderOffline (juce::AudioPluginInstance& instance,
         auto tailSamples = [&]
         {
             const double tail = settings.tailSeconds.has_value() ? *settings.tailSeconds : instance.getTailLengthSeconds();
-            return (int) std::ceil (juce::jlimit (0.0, longestTailSeconds, tail) * sampleRate);
+            return (juce::int64) std::ceil (juce::jlimit (0.0, longestTailSeconds, tail) * sampleRate);
         };
 
-        int total = inputLength + tailSamples();
-        result.output.setSize (2, total);
-        result.output.clear();
+        juce::int64 total = inputLength + tailSamples();
+        bool ok = true;
 
-        for (int start = 0; start < total; start += blockSize)
+        for (juce::int64 start = 0; start < total && ok; start += blockSize)
         {
-            const int length = juce::jmin (blockSize, total - start);
+            const int length = (int) juce::jmin ((juce::int64) blockSize, total - start);
             const double time = (double) start / sampleRate;
 
             for (size_t i = 0; i < settings.automation.size(); ++i)
@@ -96,31 +94,27 @@ RenderResult renderOffline (juce::AudioPluginInstance& instance,
             block.setSize (2, length, false, false, true);
             block.clear();
 
-            for (int channel = 0; channel < inputChannels; ++channel)
-                if (start < inputLength)
-                    block.copyFrom (channel, 0, input, channel, start, juce::jmin (length, inputLength - start));
+            if (start < inputLength)
+                ok = stream.read (block, (int) juce::jmin ((juce::int64) length, inputLength - start));
+
+            if (! ok)
+                break;
 
             playHead.position = start;
             instance.processBlock (block, midi);
+            ok = stream.write (block, length);
 
-            for (int channel = 0; channel < 2; ++channel)
-                result.output.copyFrom (channel, start, block, channel, 0, length);
+            if (ok)
+                result.outputLength = start + length;
 
             // the tail that counts is the one of the space the input ended in
             if (start < inputLength && start + length >= inputLength && ! settings.tailSeconds.has_value())
-            {
-                const int newTotal = inputLength + tailSamples();
+                total = juce::jmax (start + length, inputLength + tailSamples());
 
-                if (newTotal != total)
-                {
-                    total = newTotal;
-                    result.output.setSize (2, total, true, true);
-                }
-            }
-
-            fraction = (float) (start + length) / (float) total;
+            fraction = (float) ((double) (start + length) / (double) total);
         }
 
+        result.completed = ok;
         finished = true;
     });
 
@@ -133,12 +127,53 @@ RenderResult renderOffline (juce::AudioPluginInstance& instance,
     renderThread.join();
 
     instance.setPlayHead (nullptr);
-    result.tailSeconds = (double) (result.output.getNumSamples() - inputLength) / sampleRate;
+    result.tailSeconds = (double) juce::jmax ((juce::int64) 0, result.outputLength - inputLength) / sampleRate;
     result.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    if (progress)
+    if (progress && result.completed)
         progress (1.0f);
 
+    return result;
+}
+
+RenderResult renderOffline (juce::AudioPluginInstance& instance,
+                            const juce::AudioBuffer<float>& input,
+                            double sampleRate,
+                            const RenderSettings& settings,
+                            const std::function<void (float)>& progress)
+{
+    RenderResult result;
+    const int inputLength = input.getNumSamples();
+    juce::int64 readPosition = 0;
+    int outputLength = 0;
+
+    RenderStream stream;
+    stream.inputLength = inputLength;
+    stream.inputChannels = juce::jmin (2, input.getNumChannels());
+    stream.read = [&] (juce::AudioBuffer<float>& block, int length)
+    {
+        for (int channel = 0; channel < stream.inputChannels; ++channel)
+            block.copyFrom (channel, 0, input, channel, (int) readPosition, length);
+
+        readPosition += length;
+        return true;
+    };
+    stream.write = [&] (const juce::AudioBuffer<float>& block, int length)
+    {
+        if (result.output.getNumSamples() < outputLength + length)
+            result.output.setSize (2, juce::jmax (outputLength + length, 2 * result.output.getNumSamples(), inputLength), true, false, true);
+
+        for (int channel = 0; channel < 2; ++channel)
+            result.output.copyFrom (channel, outputLength, block, channel, 0, length);
+
+        outputLength += length;
+        return true;
+    };
+
+    const auto streamed = renderOfflineStream (instance, stream, sampleRate, settings, progress);
+    result.output.setSize (2, outputLength, true, false, false);
+    result.tailSeconds = streamed.tailSeconds;
+    result.wallSeconds = streamed.wallSeconds;
     return result;
 }
 } // namespace brakvel::host

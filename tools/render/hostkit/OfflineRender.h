@@ -22,6 +22,35 @@ struct RenderResult
     double wallSeconds = 0.0;
 };
 
+// The render's input and output, a block at a time (called on the render thread).
+struct RenderStream
+{
+    juce::int64 inputLength = 0; // samples
+    int inputChannels = 2;       // one or two
+
+    // fills channels [0, inputChannels) of `block` with the next `length` input samples
+    std::function<bool (juce::AudioBuffer<float>& block, int length)> read;
+
+    // takes the next `length` stereo output samples
+    std::function<bool (const juce::AudioBuffer<float>& block, int length)> write;
+};
+
+struct StreamResult
+{
+    juce::int64 outputLength = 0; // samples written
+    double tailSeconds = 0.0;
+    double wallSeconds = 0.0;
+    bool completed = false; // false when `read` or `write` returned false
+};
+
+// Renders a stream the way renderOffline renders a buffer, holding only a block
+// of it at a time: memory stays the same whatever the length.
+StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
+                                  const RenderStream& stream,
+                                  double sampleRate,
+                                  const RenderSettings& settings,
+                                  const std::function<void (float)>& progress = {});
+
 // Renders `input` (one or two channels) through a prepared instance the way a
 // DAW bounces: blocks on a render thread, automation written between blocks
 // through the host's parameter path, while this thread (the message thread) keeps

@@ -13,6 +13,18 @@ juce::String saveState (juce::AudioPluginInstance& instance, const juce::File& f
 // handed to the plug-in's component. Message thread. Empty result or the reason.
 juce::String loadState (juce::AudioPluginInstance& instance, const juce::File& file);
 
+// What became of a state file handed to loadState.
+struct StateLoad
+{
+    juce::String error;   // the file is not a state file at all (nothing was restored)
+    juce::String damage;  // its frame is whole but its text is not: what the plug-in ignored
+};
+
+// loadState, and then a look at what the plug-in took: a file whose frame is
+// valid but whose text is damaged (not XML, or settings the plug-in did not
+// restore as written) is reported in `damage`, not refused.
+StateLoad loadStateChecked (juce::AudioPluginInstance& instance, const juce::File& file);
+
 // The plug-in's own block inside a hosted state (the component's state), or empty.
 juce::MemoryBlock componentState (const juce::MemoryBlock& hostedState);
 } // namespace brakvel::host

@@ -1,0 +1,352 @@
+#include "AudioOutput.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <limits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brakvel::render
+{
+namespace
+{
+juce::String pathOf (const juce::File& file)
+{
+    return file.getFullPathName();
+}
+
+bool writeAll (int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+
+    while (size > 0)
+    {
+        const auto done = ::write (fd, bytes, size);
+
+        if (done < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+
+        bytes += done;
+        size -= (size_t) done;
+    }
+
+    return true;
+}
+// The paths the interrupt handler removes: fixed storage, nothing allocated in the handler.
+constexpr int cleanupSlots = 8;
+std::array<std::array<char, PATH_MAX>, cleanupSlots> cleanupPaths {};
+std::array<std::atomic<bool>, cleanupSlots> cleanupUsed {};
+
+extern "C" void removeAndRaise (int signalNumber)
+{
+    for (int i = 0; i < cleanupSlots; ++i)
+        if (cleanupUsed[(size_t) i].load())
+            unlink (cleanupPaths[(size_t) i].data());
+
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+} // namespace
+
+void removeTemporaryFilesOnInterrupt()
+{
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        std::signal (signalNumber, removeAndRaise);
+}
+
+InterruptCleanup::InterruptCleanup (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+
+    for (int i = 0; i < cleanupSlots && path.size() < PATH_MAX; ++i)
+    {
+        if (cleanupUsed[(size_t) i].load())
+            continue;
+
+        std::copy (path.begin(), path.end(), cleanupPaths[(size_t) i].begin());
+        cleanupPaths[(size_t) i][path.size()] = '\0';
+        cleanupUsed[(size_t) i] = true;
+        slot = i;
+        return;
+    }
+}
+
+InterruptCleanup::~InterruptCleanup()
+{
+    if (slot >= 0)
+        cleanupUsed[(size_t) slot] = false;
+}
+
+juce::String checkOutputPath (const juce::File& file, const juce::String& kind, bool noClobber, juce::File& target)
+{
+    const auto path = pathOf (file);
+    struct stat info {};
+
+    if (stat (path.toRawUTF8(), &info) == 0)
+    {
+        if (S_ISDIR (info.st_mode))
+            return "the " + kind + " is a folder: " + path;
+
+        if (S_ISFIFO (info.st_mode) || S_ISSOCK (info.st_mode))
+            return "the " + kind + " is a pipe, not a regular file (use - for standard output): " + path;
+
+        if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
+            return "the " + kind + " is a device, not a regular file (use - for standard output): " + path;
+
+        if (! S_ISREG (info.st_mode))
+            return "the " + kind + " is not a regular file: " + path;
+
+        if (noClobber)
+            return "the " + kind + " exists (--no-clobber): " + path;
+
+        // no write bit counts even for root, who could write it anyway: the owner protected it
+        if (access (path.toRawUTF8(), W_OK) != 0 || (info.st_mode & 0222) == 0)
+            return "the " + kind + " is write-protected: " + path;
+
+        char resolved[PATH_MAX];
+
+        if (realpath (path.toRawUTF8(), resolved) == nullptr)
+            return "cannot resolve the " + kind + " path: " + path;
+
+        target = juce::File (juce::String::fromUTF8 (resolved));
+    }
+    else
+    {
+        struct stat link {};
+
+        if (lstat (path.toRawUTF8(), &link) == 0)
+            return "the " + kind + " is a symbolic link to nothing: " + path;
+
+        target = file;
+    }
+
+    // the finished file is renamed into place: its folder must take new files
+    auto folder = target.getParentDirectory();
+
+    while (! folder.exists() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return "the " + kind + "'s folder is not a folder: " + pathOf (target.getParentDirectory());
+
+    struct stat folderInfo {};
+
+    if (access (pathOf (folder).toRawUTF8(), W_OK | X_OK) != 0
+        || (stat (pathOf (folder).toRawUTF8(), &folderInfo) == 0 && (folderInfo.st_mode & 0222) == 0))
+        return "cannot write the " + kind + ": " + pathOf (folder) + " is write-protected";
+
+    return {};
+}
+
+PendingFile::PendingFile (const juce::File& targetFile)
+    : file (targetFile, juce::TemporaryFile::useHiddenFile)
+{
+}
+
+juce::String PendingFile::commit()
+{
+    struct stat info {};
+
+    // the file it replaces keeps its permissions
+    if (stat (pathOf (target()).toRawUTF8(), &info) == 0)
+        chmod (pathOf (temporary()).toRawUTF8(), info.st_mode & 07777);
+
+    if (! file.overwriteTargetFileWithTemporary())
+        return "cannot move the finished file to " + pathOf (target());
+
+    return {};
+}
+
+// WAV on standard output: the header announces the expected length and is
+// fixed at the end when standard output can seek (a file), not when it is a pipe.
+class AudioOutput::StandardOutputWav
+{
+public:
+    StandardOutputWav (int bitsPerSample, double sampleRate, juce::int64 expected)
+        : bits (bitsPerSample), rate ((juce::uint32) sampleRate), announced (expected)
+    {
+        start = lseek (STDOUT_FILENO, 0, SEEK_CUR);
+    }
+
+    bool writeHeader (juce::int64 length)
+    {
+        const juce::uint32 bytesPerFrame = (juce::uint32) (2 * bits / 8);
+        const auto dataBytes = (juce::uint32) juce::jmin ((juce::int64) 0xffffffe0, length * bytesPerFrame);
+        juce::MemoryOutputStream header;
+        header.write ("RIFF", 4);
+        header.writeInt ((int) (dataBytes + 36));
+        header.write ("WAVEfmt ", 8);
+        header.writeInt (16);
+        header.writeShort (bits == 32 ? 3 : 1);
+        header.writeShort (2);
+        header.writeInt ((int) rate);
+        header.writeInt ((int) (rate * bytesPerFrame));
+        header.writeShort ((short) bytesPerFrame);
+        header.writeShort ((short) bits);
+        header.write ("data", 4);
+        header.writeInt ((int) dataBytes);
+        return writeAll (STDOUT_FILENO, header.getData(), header.getDataSize());
+    }
+
+    bool write (const juce::AudioBuffer<float>& block, int length)
+    {
+        if (! headerWritten)
+        {
+            if (! writeHeader (announced))
+                return false;
+            headerWritten = true;
+        }
+
+        const int bytesPerSample = bits / 8;
+        bytes.resize ((size_t) (length * 2 * bytesPerSample));
+        auto* out = bytes.data();
+
+        for (int i = 0; i < length; ++i)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const float sample = block.getSample (channel, i);
+
+                if (bits == 32)
+                {
+                    std::memcpy (out, &sample, 4); // little-endian, as the machine stores it
+                }
+                else
+                {
+                    // as the framework's writers convert: to 32 bits, then the top bytes
+                    const double value = sample;
+                    const juce::int32 full = value <= -1.0 ? std::numeric_limits<juce::int32>::min()
+                                             : value >= 1.0 ? std::numeric_limits<juce::int32>::max()
+                                                            : juce::roundToInt (std::numeric_limits<juce::int32>::max() * value);
+                    const int shift = 32 - bits;
+
+                    for (int b = 0; b < bytesPerSample; ++b)
+                        out[b] = (char) ((full >> (shift + 8 * b)) & 0xff);
+                }
+
+                out += bytesPerSample;
+            }
+        }
+
+        frames += length;
+        return writeAll (STDOUT_FILENO, bytes.data(), bytes.size());
+    }
+
+    juce::String finish (juce::String& note)
+    {
+        if (! headerWritten && ! writeHeader (0))
+            return "cannot write to standard output (closed?)";
+
+        if (frames == announced)
+            return {};
+
+        // a regular file behind standard output: fix the sizes
+        if (start >= 0 && lseek (STDOUT_FILENO, start, SEEK_SET) == start && writeHeader (frames)
+            && lseek (STDOUT_FILENO, 0, SEEK_END) >= 0)
+            return {};
+
+        note = "the WAV header on standard output announces " + juce::String (announced) + " samples, " + juce::String (frames)
+               + " were written (a pipe cannot seek back to fix it)";
+        return {};
+    }
+
+private:
+    int bits;
+    juce::uint32 rate;
+    juce::int64 announced, frames = 0;
+    off_t start = -1;
+    bool headerWritten = false;
+    std::vector<char> bytes;
+};
+
+AudioOutput::AudioOutput() = default;
+AudioOutput::~AudioOutput() = default;
+
+juce::String AudioOutput::openFile (const juce::File& target, OutputType type, int bitsPerSample, double sampleRate)
+{
+    bits = bitsPerSample;
+
+    if (! target.getParentDirectory().createDirectory())
+        return "cannot create the folder of " + pathOf (target);
+
+    pending = std::make_unique<PendingFile> (target);
+    auto stream = std::make_unique<juce::FileOutputStream> (pending->temporary());
+
+    if (! stream->openedOk())
+        return "cannot write next to " + pathOf (target);
+
+    std::unique_ptr<juce::AudioFormat> format;
+
+    if (type == OutputType::flac)
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    // FLAC's compression level 5, its own default
+    writer.reset (format->createWriterFor (stream.get(), sampleRate, 2, bits, {}, type == OutputType::flac ? 5 : 0));
+
+    if (writer == nullptr)
+        return "cannot write a " + juce::String (bits) + "-bit " + format->getFormatName() + " at " + juce::String (sampleRate) + " Hz";
+
+    stream.release(); // the writer owns it now
+    return {};
+}
+
+juce::String AudioOutput::openStandardOutput (int bitsPerSample, double sampleRate, juce::int64 expectedLength)
+{
+    bits = bitsPerSample;
+    standardOutput = std::make_unique<StandardOutputWav> (bits, sampleRate, expectedLength);
+    return {};
+}
+
+bool AudioOutput::write (const juce::AudioBuffer<float>& block, int length)
+{
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (block.getReadPointer (channel), length);
+        const float blockPeak = juce::jmax (-range.getStart(), range.getEnd());
+        loudest = juce::jmax (loudest, blockPeak);
+
+        if (blockPeak > 1.0f && isInteger())
+            for (int i = 0; i < length; ++i)
+                if (std::abs (block.getSample (channel, i)) > 1.0f)
+                    ++clipped;
+    }
+
+    const bool ok = standardOutput != nullptr ? standardOutput->write (block, length)
+                                              : writer->writeFromAudioSampleBuffer (block, 0, length);
+
+    if (! ok && error.isEmpty())
+        error = standardOutput != nullptr ? "cannot write to standard output (closed?)"
+                                          : "writing " + pathOf (pending->target()) + " failed (disk full?)";
+
+    return ok;
+}
+
+juce::String AudioOutput::finish (juce::String& note)
+{
+    if (standardOutput != nullptr)
+        return standardOutput->finish (note);
+
+    writer.reset(); // completes the header and closes the file
+    return {};
+}
+
+juce::File AudioOutput::temporary() const
+{
+    return pending != nullptr ? pending->temporary() : juce::File();
+}
+
+juce::String AudioOutput::commit()
+{
+    return pending != nullptr ? pending->commit() : juce::String();
+}
+} // namespace brakvel::render
