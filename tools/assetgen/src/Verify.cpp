@@ -1,9 +1,12 @@
 #include "Verify.h"
 
+#include "Measure.h"
 #include "WavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -84,6 +87,32 @@ void verifyWav (const Space& s, const std::vector<std::uint8_t>& bytes)
         }
     if (peak >= 0.99f || peak < 0.5f)
         fail ("peak " + std::to_string (peak) + " is not about -1 dBFS");
+}
+
+void verifyAcoustics (const Space& s, const std::vector<std::vector<double>>& played)
+{
+    const auto fail = [&] (const char* format, double a, double b) {
+        char buffer[200];
+        std::snprintf (buffer, sizeof (buffer), format, a, b);
+        throw std::runtime_error (wavFileName (s.index) + " (" + s.name + "): " + buffer);
+    };
+    const auto balance = spectralBalance (played, s.sampleRate);
+    if (s.sampleRate > 48000 && ! (balance.above20kShare < 0.02))
+        fail ("%.1f %% of the energy above 20 kHz (at most %.0f %%)", 100.0 * balance.above20kShare, 2.0);
+    if (! isRoom (s))
+        return;
+
+    const double darker = 1.0 + std::log10 (std::max (1.0, s.volume()));
+    if (! (balance.lateDb <= balance.onsetDb - darker))
+        fail ("late tail only %.1f dB darker than the onset (at least %.1f dB)", balance.onsetDb - balance.lateDb, darker);
+
+    if (s.volume() > 5000.0)
+    {
+        const auto t30s = measure (played, s.sampleRate);
+        const double ratio = t30s.bands[6] / t30s.bands[2];
+        if (! (ratio < 0.5))
+            fail ("8 kHz T30 is %.2f of the 500 Hz T30 (under %.2f in a room this large)", ratio, 0.5);
+    }
 }
 
 void verifyPng (const std::vector<std::uint8_t>& bytes, int width, int height, const char* what)

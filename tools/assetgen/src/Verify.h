@@ -12,6 +12,12 @@ namespace brakvel
 /** Throws std::runtime_error describing the first mismatch. */
 void verifyWav (const Space& space, const std::vector<std::uint8_t>& bytes);
 
+/** Holds a response (as the plug-in will play it) to the physics of its space. Rooms: the late
+    tail darker than the onset by at least 1 + log10(volume) dB (4-8 kHz against 250-1,000 Hz),
+    and in rooms above 5,000 m³ the 8 kHz T30 under half the 500 Hz T30, the air's doing. Files
+    above 48 kHz: under 2 % of the energy above 20 kHz, as a measurement chain passes. */
+void verifyAcoustics (const Space& space, const std::vector<std::vector<double>>& played);
+
 /** Checks the PNG signature and IHDR: width, height, bit depth 8, colour type 2 (RGB). */
 void verifyPng (const std::vector<std::uint8_t>& bytes, int width, int height, const char* what);
 } // namespace brakvel
