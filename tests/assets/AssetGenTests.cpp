@@ -557,6 +557,38 @@ TEST (Pictures, RgbPngsOfTheRightSizeThatDifferBetweenSpaces)
     EXPECT_NE (pngs[1], pngs[2]);
 }
 
+TEST (Pictures, MarksStayInsideTheFrameAndTheOutlineStandsOut)
+{
+    for (const auto& s : catalogue())
+    {
+        juce::Rectangle<float> marks;
+        renderSpacePicture (s, responseOf (s), &marks);
+        EXPECT_FALSE (marks.isEmpty()) << s.name;
+        EXPECT_NO_THROW (verifyPicture (s, marks)) << s.name;
+    }
+    EXPECT_NO_THROW (verifyPalettes (catalogue()));
+}
+
+TEST (Pictures, ChecksRejectFaintOutlinesStrayMarksAndLookalikePalettes)
+{
+    Space navyOnBrown = spaceNamed ("Matchbox Chamber");
+    navyOnBrown.palette = { 0xff120a06, 0xff8a2a12, 0xfff0c040, 0xff3a3e78 };
+    EXPECT_LT (outlineContrast (navyOnBrown), 4.5);
+    EXPECT_THROW (verifyPicture (navyOnBrown, { 100, 100, 200, 200 }), std::runtime_error);
+
+    const auto& vase = spaceNamed ("Glass Vase");
+    EXPECT_NO_THROW (verifyPicture (vase, { 100, 100, 800, 800 }));
+    EXPECT_THROW (verifyPicture (vase, { 100, 100, 800, 910 }), std::runtime_error); // past the margin
+    EXPECT_THROW (verifyPicture (vase, { -5, 100, 200, 200 }), std::runtime_error);
+
+    Space twin = spaceNamed ("Cardboard Box Fort");
+    twin.name = "Twin";
+    twin.palette[1] = vase.palette[1] + 0x00010101;
+    twin.palette[2] = vase.palette[2];
+    EXPECT_LT (paletteDistance (twin, vase), 1.0);
+    EXPECT_THROW (verifyPalettes ({ vase, twin }), std::runtime_error);
+}
+
 TEST (Pictures, VerifyPngRejectsAlphaAndWrongSizes)
 {
     juce::Image argb (juce::Image::ARGB, 64, 48, true);

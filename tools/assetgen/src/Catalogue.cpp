@@ -176,7 +176,7 @@ std::vector<Space> build()
         s.receiver = { 0.6, 0.75, 0.5 };
         s.irregularity = 0.7;
         s.toneHighDb = -4;
-        s.palette = { 0xff14110f, 0xff4a3b2e, 0xffc89b5a, 0xfff0d9a8 };
+        s.palette = { 0xff12100d, 0xff3e3428, 0xff9a8060, 0xfff0d9a8 };
         s.shape = Shape::cave;
         list.push_back (s);
     }
@@ -207,7 +207,7 @@ std::vector<Space> build()
         s.irregularity = 0.35;
         s.toneHighDb = -3;
         s.comb = { 2000.0 * 70.0 / speedOfSound, 6.0, -11.0, 2500.0, false };
-        s.palette = { 0xff1a0d08, 0xff6b2e16, 0xffd06a2c, 0xfff3c08a };
+        s.palette = { 0xff140e0a, 0xff5a3a26, 0xffb87848, 0xfff3c08a };
         s.shape = Shape::shipyard;
         list.push_back (s);
     }
@@ -233,7 +233,7 @@ std::vector<Space> build()
         s.micSpacing = 0.5;
         s.toneHighDb = -2;
         s.toneLowDb = 1;
-        s.palette = { 0xff1c120a, 0xff8a5a2b, 0xffe8b872, 0xfffff1d0 };
+        s.palette = { 0xff1c0f0c, 0xff8a4a3b, 0xffeea08a, 0xfffff1d0 };
         s.shape = Shape::church;
         list.push_back (s);
     }
@@ -259,7 +259,7 @@ std::vector<Space> build()
         s.source = { 0.4, 0.3, 0.05 };
         s.receiver = { 0.55, 0.7, 0.06 };
         s.comb = { 2000.0 * 6.0 / speedOfSound, 2.0, -6.0, 4500.0, false };
-        s.palette = { 0xff15120c, 0xff5e5440, 0xffd8c48a, 0xfffff4cf };
+        s.palette = { 0xff15130a, 0xff5e5630, 0xffe6d468, 0xfffff8d8 };
         s.shape = Shape::silo;
         list.push_back (s);
     }
@@ -284,7 +284,7 @@ std::vector<Space> build()
         s.source = { 0.35, 0.2, 0.45 };
         s.receiver = { 0.6, 0.28, 0.45 };
         s.comb = { 2000.0 * 4.0 / speedOfSound, 0.9, -15.0, 4000.0, false };
-        s.palette = { 0xff0c0d10, 0xff444a55, 0xffaab4c4, 0xfffff7e0 };
+        s.palette = { 0xff0c0b12, 0xff3f3a5e, 0xffa99ce0, 0xfffff7e0 };
         s.shape = Shape::tunnel;
         list.push_back (s);
     }
@@ -312,7 +312,7 @@ std::vector<Space> build()
         s.tailDb = -4;
         s.comb = { 2000.0 * 3.5 / speedOfSound, 1.0, -5.0, 3500.0, false };
         s.chunks = { { CK::junkUpper, false }, { CK::bext, false }, { CK::cue, true } };
-        s.palette = { 0xff0d0a12, 0xff6e2a20, 0xffc9644a, 0xfff2d2a0 };
+        s.palette = { 0xff12060e, 0xff6a1f4a, 0xfff070a8, 0xfff2d2a0 };
         s.shape = Shape::alley;
         list.push_back (s);
     }
@@ -323,7 +323,7 @@ std::vector<Space> build()
         s.celsius = 26;
         s.humidity = 25;
         s.toneHighDb = 1;
-        s.palette = { 0xff0a1620, 0xff2f6b8f, 0xffa9dcf0, 0xfffffbe8 };
+        s.palette = { 0xff081214, 0xff2a6a7a, 0xffa0f0ff, 0xfffffbe8 };
         s.shape = Shape::atrium;
         list.push_back (s);
     }
@@ -339,7 +339,7 @@ std::vector<Space> build()
         s.comb = { 2000.0 * 2.8 / speedOfSound, 0.35, -16.0, 3000.0, false };
         s.toneHighDb = -2;
         s.chunks = { { CK::bkvl, false }, { CK::listInfo, true }, { CK::qmrk, true } };
-        s.palette = { 0xff0e120d, 0xff3e5a3a, 0xffb6a55c, 0xfff0e6c0 };
+        s.palette = { 0xff120608, 0xff5e1a24, 0xffd0606a, 0xfff0e6c0 };
         s.shape = Shape::carriage;
         list.push_back (s);
     }
@@ -355,7 +355,7 @@ std::vector<Space> build()
         s.irregularity = 0.2;
         s.toneLowDb = 3;
         s.comb = { 2000.0 * 2.35 / speedOfSound, 0.9, -8.0, 3000.0, false };
-        s.palette = { 0xff0d0f14, 0xff9a3d12, 0xffe8813a, 0xff6fb2e0 };
+        s.palette = { 0xff080a16, 0xff1a2f7a, 0xff4a7cf0, 0xffffb060 };
         s.shape = Shape::container;
         list.push_back (s);
     }
@@ -368,7 +368,7 @@ std::vector<Space> build()
         s.irregularity = 0.6;
         s.toneLowDb = 2;
         s.toneHighDb = -3;
-        s.palette = { 0xff120806, 0xff5a1f10, 0xffd9532b, 0xffffb35c };
+        s.palette = { 0xff140604, 0xff6a1a0c, 0xffff5a28, 0xffffd07a };
         s.shape = Shape::boiler;
         list.push_back (s);
     }
@@ -395,7 +395,7 @@ std::vector<Space> build()
         s.micSpacing = 0.2;
         s.toneHighDb = -4;
         s.toneLowDb = 1;
-        s.palette = { 0xff0f0a08, 0xff4b2e1c, 0xffc77d3a, 0xfff5d7a8 };
+        s.palette = { 0xff100b04, 0xff5a3a10, 0xffe8a838, 0xfff5e0c0 };
         s.shape = Shape::booth;
         list.push_back (s);
     }
@@ -408,7 +408,7 @@ std::vector<Space> build()
         s.micSpacing = 0.2;
         s.comb = { 2000.0 * 1.8 / speedOfSound, 0.5, -10.0, 6000.0, false };
         s.chunks = { { CK::listInfo, false }, { CK::qmrk, true } };
-        s.palette = { 0xff0c1412, 0xff4f8f82, 0xffbfe8dc, 0xfff6b9c8 };
+        s.palette = { 0xff140c0e, 0xff8f4f62, 0xfff0b8c8, 0xffbfe8dc };
         s.shape = Shape::bathroom;
         list.push_back (s);
     }
@@ -420,7 +420,7 @@ std::vector<Space> build()
         s.humidity = 45;
         s.micSpacing = 0.15;
         s.toneHighDb = -12;
-        s.palette = { 0xff0e0b10, 0xff3d3145, 0xff8a7898, 0xffcfc2d8 };
+        s.palette = { 0xff120a12, 0xff4a2042, 0xffb070a8, 0xffeed0ea };
         s.shape = Shape::closet;
         list.push_back (s);
     }
@@ -433,7 +433,7 @@ std::vector<Space> build()
         s.micSpacing = 0.2;
         s.toneHighDb = -10;
         s.tailDb = -3;
-        s.palette = { 0xff0a0a0c, 0xff2a2b30, 0xff6f7280, 0xffb8bcc8 };
+        s.palette = { 0xff0a0a0c, 0xff2a2b30, 0xff6f7280, 0xffc8ccd8 };
         s.shape = Shape::foam;
         list.push_back (s);
     }
@@ -446,7 +446,7 @@ std::vector<Space> build()
         s.micSpacing = 0.15;
         s.toneLowDb = 2;
         s.toneHighDb = -6;
-        s.palette = { 0xff140d07, 0xff6b4a2a, 0xffc8955a, 0xfff2d5a5 };
+        s.palette = { 0xff120f08, 0xff7a6a50, 0xfff0d8b0, 0xffff6a5a };
         s.shape = Shape::boxFort;
         list.push_back (s);
     }
@@ -470,7 +470,7 @@ std::vector<Space> build()
         s.lowPassHz = 4500;
         s.filterPasses = 2;
         s.chunks = { { CK::cue, true } };
-        s.palette = { 0xff0c0b0a, 0xff3a342c, 0xffd8c9a3, 0xffe04a3a };
+        s.palette = { 0xff0c0808, 0xff4a1a1a, 0xffff7060, 0xffe0d0a0 };
         s.shape = Shape::amp;
         list.push_back (s);
     }
@@ -488,7 +488,7 @@ std::vector<Space> build()
         append (s.modes, shellModes (1150, 6, 0.002, 2.0, 0.45, 0.35, 2.2, 12000));
         s.modesDb = -4;
         s.highPassHz = 150;
-        s.palette = { 0xff120c08, 0xff5a3a24, 0xffb9b6b0, 0xffe8c89a };
+        s.palette = { 0xff0a0c0e, 0xff1a3a5a, 0xff5aa0e0, 0xffe8c89a };
         s.shape = Shape::can;
         list.push_back (s);
     }
@@ -503,7 +503,7 @@ std::vector<Space> build()
         append (s.modes, boxModes (0.25, 0.18, 0.12, 0.2, 5000, 0.6));
         s.modesDb = -5;
         s.highPassHz = 120;
-        s.palette = { 0xff120808, 0xff7a1c1c, 0xffd9d9de, 0xffffd35a };
+        s.palette = { 0xff07100a, 0xff2e6b3a, 0xffcfe6bf, 0xffffd35a };
         s.shape = Shape::pail;
         list.push_back (s);
     }
@@ -537,7 +537,7 @@ std::vector<Space> build()
         s.modes.push_back (helmholtz (0.0025, 0.03, 0.04, 0.5, 0.9));
         s.modesDb = -2;
         s.highPassHz = 120;
-        s.palette = { 0xff0b0e18, 0xff23407a, 0xffe9ecf2, 0xff6f96d8 };
+        s.palette = { 0xff0b0e18, 0xff23407a, 0xffe9ecf2, 0xff8fb0ff };
         s.shape = Shape::pitcher;
         list.push_back (s);
     }
@@ -571,7 +571,7 @@ std::vector<Space> build()
         s.lowPassHz = 3000;
         s.filterPasses = 2;
         s.chunks = { { CK::qmrk, false }, { CK::bkvl, true } };
-        s.palette = { 0xff10100e, 0xff5c5a52, 0xffcfcac0, 0xffe8a04a };
+        s.palette = { 0xff0e1006, 0xff4a5a10, 0xffc8e060, 0xfffff0c0 };
         s.shape = Shape::telephone;
         list.push_back (s);
     }
@@ -602,7 +602,7 @@ std::vector<Space> build()
         s.modesDb = -8;
         s.highPassHz = 250;
         s.toneLowDb = -6;
-        s.palette = { 0xff120a06, 0xff8a2a12, 0xfff0c040, 0xff3a6ec8 };
+        s.palette = { 0xff120a06, 0xff8a2a12, 0xfff0c040, 0xff8cc0ff };
         s.shape = Shape::matchbox;
         list.push_back (s);
     }

@@ -104,6 +104,8 @@ std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
     const Fonts fonts = loadFonts();
     checkBackgroundLayout (fonts);
 
+    verifyPalettes (catalogue());
+
     std::int64_t total = 0;
     int files = 0;
     const auto emit = [&] (const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -120,7 +122,10 @@ std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
         verifyAcoustics (s, quantised (s, r));
         emit (wavFileName (s.index), wav);
 
-        const auto png = encodePng (renderSpacePicture (s, r));
+        juce::Rectangle<float> marks;
+        const auto picture = renderSpacePicture (s, r, &marks);
+        verifyPicture (s, marks);
+        const auto png = encodePng (picture);
         verifyPng (png, pictureSize (s.index), pictureSize (s.index), pictureFileName (s.name).c_str());
         emit (pictureFileName (s.name), png);
     }

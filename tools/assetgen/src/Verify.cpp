@@ -1,5 +1,6 @@
 #include "Verify.h"
 
+#include "Artwork.h"
 #include "Measure.h"
 #include "WavFile.h"
 
@@ -113,6 +114,30 @@ void verifyAcoustics (const Space& s, const std::vector<std::vector<double>>& pl
         if (! (ratio < 0.5))
             fail ("8 kHz T30 is %.2f of the 500 Hz T30 (under %.2f in a room this large)", ratio, 0.5);
     }
+}
+
+void verifyPicture (const Space& s, juce::Rectangle<float> marks)
+{
+    const auto fail = [&] (const std::string& what) { throw std::runtime_error (pictureFileName (s.name) + ": " + what); };
+    const double contrast = outlineContrast (s);
+    if (! (contrast >= 4.5))
+        fail ("outline contrast " + std::to_string (contrast) + ":1 against the ground (at least 4.5:1)");
+    const auto size = (float) pictureSize (s.index);
+    const float margin = 0.04f * size;
+    if (! juce::Rectangle<float> (margin, margin, size - 2 * margin, size - 2 * margin).contains (marks))
+        fail ("marks reach " + marks.toString().toStdString() + ", outside the frame's margin");
+}
+
+void verifyPalettes (const std::vector<Space>& spaces)
+{
+    for (std::size_t i = 0; i < spaces.size(); ++i)
+        for (std::size_t j = i + 1; j < spaces.size(); ++j)
+        {
+            const double d = paletteDistance (spaces[i], spaces[j]);
+            if (! (d >= 15.0))
+                throw std::runtime_error ("palettes of " + spaces[i].name + " and " + spaces[j].name + " only "
+                                          + std::to_string (d) + " apart (at least 15)");
+        }
 }
 
 void verifyPng (const std::vector<std::uint8_t>& bytes, int width, int height, const char* what)
