@@ -161,12 +161,13 @@ std::string spacesDocument()
           "quantisation): Schroeder backward integration of the squared response, a least-squares line\n"
           "through the -5 to -35 dB part of the curve, extrapolated to 60 dB (T30). Octave bands use\n"
           "sixth-order Butterworth edges (-18 dB an octave away, like a measuring instrument's filters).\n"
-          "A dash marks a band whose decay never falls 35 dB inside the file. The curve starts at the direct sound, so a strong direct sound and early reflections\n"
-          "pull the broadband figure below the band figures of a large room.\n\n"
-          "Reading the numbers: rooms decay faster in the high bands (air and wall absorption): in the\n"
+          "A dash marks a band whose decay never falls 35 dB inside the file. The curve starts at the\n"
+          "direct sound, so a strong direct sound and early reflections pull the broadband figure below\n"
+          "the band figures of a large room.\n\n"
+          "Reading the numbers: rooms decay faster in the high bands (air and wall absorption); in the\n"
           "rooms above 5,000 m³ the 8 kHz T30 is under half the 500 Hz T30. Long for the cathedral and\n"
-          "hangar, longest for the shipyard, a few tenths of a second for the\n"
-          "closet, foam room, booth and cardboard fort. For the small objects the figure is the ring time\n"
+          "hangar, longest for the shipyard, a few tenths of a second for the closet, foam room, booth\n"
+          "and cardboard fort. For the small objects the figure is the ring time\n"
           "of their modes: glass and metal (vase, mint tin, coffee can, lunch pail) ring for seconds,\n"
           "ceramic less, the plastic bucket least; the tin-can telephone is gone within 50 ms.\n\n"
           "Regenerate this page after changing the generator:\n\n"
@@ -193,7 +194,8 @@ std::string spacesDocument()
                     "Balance is the energy at 4-8 kHz against 250-1,000 Hz in dB (white noise reads +7.3 dB), over\n"
                     "the first 80 ms from the direct sound (onset) and from there to the end (late tail). The share\n"
                     "columns give the part of the whole response's energy above 16 kHz and above 20 kHz.\n\n"
-                    "| # | Space | Volume (m³) | Onset (dB) | Late tail (dB) | Late minus onset (dB) | 8 kHz / 500 Hz T30 | Above 16 kHz | Above 20 kHz |\n"
+                    "| # | Space | Volume (m³) | Onset (dB) | Late tail (dB) | Late minus onset (dB) "
+                    "| 8 kHz / 500 Hz T30 | Above 16 kHz | Above 20 kHz |\n"
                     "|---:|---|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const auto& s : catalogue())
     {
