@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -363,15 +364,16 @@ TEST (Responses, TinCanTelephoneIsBandLimited)
 
 TEST (Responses, DampedSpacesAreDarkerThanBrightOnes)
 {
-    // Tail spectrum a little after the direct sound: the high octave against 1 kHz.
+    // Spectrum of the reflections after the direct sound and before the air has darkened a big
+    // room's tail (10 to 80 ms): the high octave against 1 kHz.
     const auto tilt = [] (const char* name) {
         const auto& s = spaceNamed (name);
         const auto& r = responseOf (s);
-        const auto from = (std::size_t) (0.01 * s.sampleRate);
+        const auto from = (std::size_t) (0.01 * s.sampleRate), to = (std::size_t) (0.08 * s.sampleRate);
         const auto energy = [&] (double hz) {
             double e = 0;
             for (const auto& ch : octaveBand (r.channels, s.sampleRate, hz))
-                for (std::size_t i = from; i < ch.size(); ++i)
+                for (std::size_t i = from; i < to; ++i)
                     e += ch[i] * ch[i];
             return e;
         };
@@ -382,8 +384,93 @@ TEST (Responses, DampedSpacesAreDarkerThanBrightOnes)
             EXPECT_LT (tilt (dark) + 6.0, tilt (bright)) << dark << " vs " << bright;
 }
 
+TEST (Responses, EveryResponseHoldsToItsPhysics)
+{
+    // The generator's own check: rooms darken as they decay (more the larger they are), large
+    // rooms lose 8 kHz at least twice as fast as 500 Hz, high-rate files carry no ultrasound.
+    for (const auto& s : catalogue())
+        EXPECT_NO_THROW (verifyAcoustics (s, responseOf (s).channels)) << s.name;
+}
+
+TEST (Responses, PhysicsCheckCatchesHissingTailsAndUltrasound)
+{
+    // Exponentially decaying white noise: the same decay at every frequency, no air.
+    const auto whiteDecay = [] (double sr, double t60, double seconds) {
+        Random rng (11);
+        std::vector<std::vector<double>> ir (2, std::vector<double> ((std::size_t) (sr * seconds)));
+        for (auto& ch : ir)
+            for (std::size_t i = 0; i < ch.size(); ++i)
+                ch[i] = rng.gauss() * std::exp (-6.907755 * (double) i / sr / t60) * (i == 0 ? 20.0 : 1.0);
+        return ir;
+    };
+    struct Case
+    {
+        const char* label;
+        std::array<double, 3> dims;
+        int rate;
+        bool room;
+        bool passes;
+    };
+    const std::vector<Case> cases {
+        { "large room with a hissing tail", { 60, 200, 55 }, 44100, true, false },
+        { "small room with a hissing tail", { 2, 2, 2 }, 44100, true, false },
+        { "object at 96 kHz full of ultrasound", { 0.1, 0.1, 0.1 }, 96000, false, false },
+        { "object at 44.1 kHz", { 0.1, 0.1, 0.1 }, 44100, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        Space s;
+        s.name = c.label;
+        s.dims = c.dims;
+        s.sampleRate = c.rate;
+        if (! c.room)
+            s.modes = { { 1000.0, 1.0, 1.0 } };
+        const auto ir = whiteDecay (c.rate, 1.0, 1.5);
+        if (c.passes)
+            EXPECT_NO_THROW (verifyAcoustics (s, ir)) << c.label;
+        else
+            EXPECT_THROW (verifyAcoustics (s, ir), std::runtime_error) << c.label;
+    }
+}
+
+TEST (Responses, AirAbsorptionFollowsTheStandardsTable)
+{
+    // ISO 9613-1 at 20 degrees C, 50 % relative humidity (dB per metre).
+    const std::vector<std::pair<double, double>> table { { 500, 0.00273 }, { 1000, 0.00466 }, { 4000, 0.0296 }, { 8000, 0.105 } };
+    for (const auto& [hz, db] : table)
+        EXPECT_NEAR (airAbsorptionDbPerMetre (hz, 20.0, 50.0), db, 0.03 * db) << hz;
+    // Dry air absorbs the highs more than damp air.
+    EXPECT_GT (airAbsorptionDbPerMetre (8000, 20.0, 20.0), 1.5 * airAbsorptionDbPerMetre (8000, 20.0, 70.0));
+}
+
+TEST (Responses, LargeBrightRoomsKeepTheirBrightnessInTheOnset)
+{
+    // The air darkens the tail, not the first reflections: big bright spaces still open bright.
+    for (const char* name : { "Glacier Cathedral", "Airship Hangar", "Rooftop Atrium" })
+    {
+        const auto& s = spaceNamed (name);
+        const auto b = spectralBalance (responseOf (s).channels, s.sampleRate);
+        EXPECT_GT (b.onsetDb, 3.0) << name;
+        EXPECT_LT (b.lateDb, b.onsetDb - 5.0) << name;
+    }
+}
+
 //==============================================================================
 // Measurement
+
+TEST (Measurement, SpectralBalanceOfWhiteNoiseIsTheRatioOfBandwidths)
+{
+    const double sr = 44100;
+    Random rng (5);
+    std::vector<std::vector<double>> noise (1, std::vector<double> ((std::size_t) sr));
+    for (auto& v : noise[0])
+        v = rng.gauss();
+    noise[0][100] = 40.0; // a direct sound to start from
+    const auto b = spectralBalance (noise, sr);
+    EXPECT_NEAR (b.lateDb, 10.0 * std::log10 (4000.0 / 750.0), 0.3);
+    EXPECT_NEAR (b.above16kShare, (sr / 2 - 16000.0) / (sr / 2), 0.02);
+    EXPECT_EQ (directSoundFrame (noise), 100u);
+}
 
 TEST (Measurement, RecoversTheDecayOfSyntheticExponentialNoise)
 {
@@ -468,6 +555,38 @@ TEST (Pictures, RgbPngsOfTheRightSizeThatDifferBetweenSpaces)
     }
     EXPECT_NE (pngs[0], pngs[1]);
     EXPECT_NE (pngs[1], pngs[2]);
+}
+
+TEST (Pictures, MarksStayInsideTheFrameAndTheOutlineStandsOut)
+{
+    for (const auto& s : catalogue())
+    {
+        juce::Rectangle<float> marks;
+        renderSpacePicture (s, responseOf (s), &marks);
+        EXPECT_FALSE (marks.isEmpty()) << s.name;
+        EXPECT_NO_THROW (verifyPicture (s, marks)) << s.name;
+    }
+    EXPECT_NO_THROW (verifyPalettes (catalogue()));
+}
+
+TEST (Pictures, ChecksRejectFaintOutlinesStrayMarksAndLookalikePalettes)
+{
+    Space navyOnBrown = spaceNamed ("Matchbox Chamber");
+    navyOnBrown.palette = { 0xff120a06, 0xff8a2a12, 0xfff0c040, 0xff3a3e78 };
+    EXPECT_LT (outlineContrast (navyOnBrown), 4.5);
+    EXPECT_THROW (verifyPicture (navyOnBrown, { 100, 100, 200, 200 }), std::runtime_error);
+
+    const auto& vase = spaceNamed ("Glass Vase");
+    EXPECT_NO_THROW (verifyPicture (vase, { 100, 100, 800, 800 }));
+    EXPECT_THROW (verifyPicture (vase, { 100, 100, 800, 910 }), std::runtime_error); // past the margin
+    EXPECT_THROW (verifyPicture (vase, { -5, 100, 200, 200 }), std::runtime_error);
+
+    Space twin = spaceNamed ("Cardboard Box Fort");
+    twin.name = "Twin";
+    twin.palette[1] = vase.palette[1] + 0x00010101;
+    twin.palette[2] = vase.palette[2];
+    EXPECT_LT (paletteDistance (twin, vase), 1.0);
+    EXPECT_THROW (verifyPalettes ({ vase, twin }), std::runtime_error);
 }
 
 TEST (Pictures, VerifyPngRejectsAlphaAndWrongSizes)

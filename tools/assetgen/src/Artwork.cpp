@@ -4,6 +4,7 @@
 #include "Filters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -77,9 +78,11 @@ Grid analyse (const Response& r)
         }
     }
 
-    double peakDb = -400.0;
+    double peakDb = -400.0, bandPeakDb[gridBands];
     double db[gridBands][gridFrames];
     for (int k = 0; k < g.usableBands; ++k)
+    {
+        bandPeakDb[k] = -400.0;
         for (int j = 0; j < gridFrames; ++j)
         {
             const int c = counts[(std::size_t) j];
@@ -89,11 +92,18 @@ Grid analyse (const Response& r)
                 db[k][j] = db[k][j - 1];
             // The direct sound would outshine everything: scale to the reverberant part.
             if (j >= gridFrames / 16)
-                peakDb = std::max (peakDb, db[k][j]);
+                bandPeakDb[k] = std::max (bandPeakDb[k], db[k][j]);
         }
+        peakDb = std::max (peakDb, bandPeakDb[k]);
+    }
+    // Each band is scaled mostly to its own loudest moment, so the bloom's outline in a direction
+    // shows how long that band lasts (highs shorter), not merely that the top octave is quieter.
     for (int k = 0; k < g.usableBands; ++k)
+    {
+        const double reference = 0.6 * std::max (bandPeakDb[k], peakDb - dynamicRangeDb) + 0.4 * peakDb;
         for (int j = 0; j < gridFrames; ++j)
-            g.v[k][j] = (float) std::clamp ((db[k][j] - peakDb + dynamicRangeDb) / dynamicRangeDb, 0.0, 1.0);
+            g.v[k][j] = (float) std::clamp ((db[k][j] - reference + dynamicRangeDb) / dynamicRangeDb, 0.0, 1.0);
+    }
     smooth (g);
     return g;
 }
@@ -125,6 +135,42 @@ Rgb toRgb (std::uint32_t argb)
 Rgb mix (Rgb a, Rgb b, float t) { return { a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t }; }
 
 juce::Colour colourOf (std::uint32_t argb, float alpha = 1.0f) { return juce::Colour (argb).withAlpha (alpha); }
+
+constexpr float outlineAlpha = 0.9f;
+
+/** Relative luminance (sRGB, as in the WCAG contrast ratio). */
+double luminance (Rgb c)
+{
+    const auto linear = [] (float v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : dm::pow ((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.r) + 0.7152 * linear (c.g) + 0.0722 * linear (c.b);
+}
+
+/** CIE L*a*b* (D65) of an sRGB colour. */
+std::array<double, 3> toLab (Rgb c)
+{
+    const auto linear = [] (float v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : dm::pow ((x + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear (c.r), g = linear (c.g), b = linear (c.b);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    const auto f = [] (double t) { return t > 0.008856 ? dm::pow (t, 1.0 / 3.0) : 7.787 * t + 16.0 / 116.0; };
+    return { 116.0 * f (y) - 16.0, 500.0 * (f (x) - f (y)), 200.0 * (f (y) - f (z)) };
+}
+
+double deltaE (Rgb a, Rgb b)
+{
+    const auto p = toLab (a), q = toLab (b);
+    return std::sqrt ((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+/** The ground behind the drawing: a gradient from a hint of the mid colour (top) to the dark one. */
+Rgb groundAt (const Space& s, float vy);
 
 float smoothstep (float e0, float e1, float x)
 {
@@ -474,8 +520,8 @@ juce::Path outline (Shape shape)
 //==============================================================================
 // The picture
 
-constexpr float fanHalfAngle = 2.9f; // radians either side of straight up (about 155 degrees)
-
+/** Frequency as an angle from straight up, 0 (lowest) to pi (highest, straight down). The bloom
+    is mirrored about the vertical, so it closes round the whole circle without a seam. */
 float frequencyToFan (double hz, double sampleRate)
 {
     const double top = gridLowHz;
@@ -484,21 +530,25 @@ float frequencyToFan (double hz, double sampleRate)
         if (gridBandHz (k) <= 0.43 * sampleRate)
             high = gridBandHz (k);
     const double u = std::clamp (dm::log (hz / top) / dm::log (high / top), 0.0, 1.0);
-    return (float) (-fanHalfAngle + 2.0 * fanHalfAngle * u);
+    return (float) (dm::pi * u);
+}
+
+Rgb groundAt (const Space& s, float vy)
+{
+    const Rgb dark = toRgb (s.palette[0]), mid = toRgb (s.palette[1]);
+    return mix (mix (dark, mid, 0.22f), dark, smoothstep (0.0f, 1.0f, vy));
 }
 
 void paintBloom (juce::Image& image, const Space& s, const Grid& grid, float cx, float cy, float radius)
 {
-    const Rgb dark = toRgb (s.palette[0]), mid = toRgb (s.palette[1]), bright = toRgb (s.palette[2]),
-              accent = toRgb (s.palette[3]);
+    const Rgb mid = toRgb (s.palette[1]), bright = toRgb (s.palette[2]), accent = toRgb (s.palette[3]);
     const int w = image.getWidth(), h = image.getHeight();
     juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readWrite);
 
     for (int y = 0; y < h; ++y)
     {
         // Background: a gentle vertical gradient from a hint of the mid colour to the dark one.
-        const float vy = (float) y / (float) h;
-        const Rgb bg = mix (mix (dark, mid, 0.22f), dark, smoothstep (0.0f, 1.0f, vy));
+        const Rgb bg = groundAt (s, (float) y / (float) h);
         for (int x = 0; x < w; ++x)
         {
             auto* px = reinterpret_cast<juce::PixelRGB*> (bitmap.getPixelPointer (x, y));
@@ -509,10 +559,8 @@ void paintBloom (juce::Image& image, const Space& s, const Grid& grid, float cx,
             float v = 0.0f;
             if (rho < 1.15f)
             {
-                const float a = angleFromTop (dx, dy);
-                const float u = (a + fanHalfAngle) / (2.0f * fanHalfAngle);
-                const float edge = smoothstep (fanHalfAngle + 0.25f, fanHalfAngle - 0.05f, std::fabs (a));
-                v = sampleGrid (grid, u, rho) * edge * smoothstep (1.15f, 0.85f, rho);
+                const float u = std::fabs (angleFromTop (dx, dy)) / juce::MathConstants<float>::pi;
+                v = sampleGrid (grid, u, rho) * smoothstep (1.15f, 0.85f, rho);
             }
             // The direct sound: a small hot core.
             const float core = std::exp (-(dx * dx + dy * dy) / (radius * radius * 0.006f));
@@ -520,8 +568,8 @@ void paintBloom (juce::Image& image, const Space& s, const Grid& grid, float cx,
 
             if (v > 0.0f)
             {
-                const Rgb ramp = v < 0.4f ? mix (mid, bright, v / 0.4f)
-                                          : (v < 0.8f ? mix (bright, accent, (v - 0.4f) / 0.4f) : accent);
+                // Only the hottest part leans towards the accent, which the drawing itself uses.
+                const Rgb ramp = v < 0.5f ? mix (mid, bright, v / 0.5f) : mix (bright, accent, 0.6f * (v - 0.5f) / 0.5f);
                 const float alpha = smoothstep (0.0f, 0.55f, v) * 0.92f;
                 c = mix (c, ramp, alpha);
             }
@@ -533,7 +581,27 @@ void paintBloom (juce::Image& image, const Space& s, const Grid& grid, float cx,
 }
 } // namespace
 
-juce::Image renderSpacePicture (const Space& s, const Response& r)
+juce::Colour outlineColour (const Space& s) { return colourOf (s.palette[3], outlineAlpha); }
+
+double outlineContrast (const Space& s)
+{
+    double worst = 1.0e9;
+    for (float vy : { 0.0f, 0.5f, 1.0f })
+    {
+        const Rgb ground = groundAt (s, vy);
+        const Rgb ink = mix (ground, toRgb (s.palette[3]), outlineAlpha);
+        const double a = luminance (ink), b = luminance (ground);
+        worst = std::min (worst, (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05));
+    }
+    return worst;
+}
+
+double paletteDistance (const Space& a, const Space& b)
+{
+    return 0.5 * (deltaE (toRgb (a.palette[1]), toRgb (b.palette[1])) + deltaE (toRgb (a.palette[2]), toRgb (b.palette[2])));
+}
+
+juce::Image renderSpacePicture (const Space& s, const Response& r, juce::Rectangle<float>* marks)
 {
     const int size = pictureSize (s.index);
     const auto fs = (float) size;
@@ -541,7 +609,13 @@ juce::Image renderSpacePicture (const Space& s, const Response& r)
     const Grid grid = analyse (r);
     const double duration = s.durationSeconds();
 
-    const float cx = fs * 0.5f, cy = fs * 0.54f, radius = fs * 0.4f;
+    // Objects carry their modes as spokes outside the bloom, so their bloom is smaller: every
+    // mark stays well inside the frame.
+    const bool spokes = ! s.modes.empty();
+    const float cx = fs * 0.5f, cy = fs * 0.5f, radius = fs * (spokes ? 0.29f : 0.38f);
+    juce::Rectangle<float> extent;
+    const auto mark = [&extent] (juce::Rectangle<float> area) { extent = extent.isEmpty() ? area : extent.getUnion (area); };
+    mark ({ cx - 1.15f * radius, cy - 1.15f * radius, 2.3f * radius, 2.3f * radius });
     const auto timeToRadius = [&] (double seconds) { return radius * (float) std::sqrt (std::clamp (seconds / duration, 0.0, 1.0)); };
 
     const juce::AffineTransform toImage = juce::AffineTransform::scale (fs * 0.84f).translated (fs * 0.08f, fs * 0.08f);
@@ -552,9 +626,12 @@ juce::Image renderSpacePicture (const Space& s, const Response& r)
     juce::Graphics g (image);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    // Outline of the place.
-    g.setColour (colourOf (s.palette[3], 0.5f));
+    // Outline of the place, over a dark halo so it reads on the bloom as well as on the ground.
+    g.setColour (colourOf (s.palette[0], 0.55f));
+    g.strokePath (place, juce::PathStrokeType (fs * 0.014f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), toImage);
+    g.setColour (outlineColour (s));
     g.strokePath (place, juce::PathStrokeType (fs * 0.006f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), toImage);
+    mark (place.getBounds().transformedBy (toImage).expanded (fs * 0.007f));
 
     // Echo trains (flutter, air-column round trips) as rings.
     if (s.comb.periodMs > 0.0)
@@ -572,25 +649,27 @@ juce::Image renderSpacePicture (const Space& s, const Response& r)
             const float level = (float) dm::pow (10.0, -3.0 * (k * period) / s.comb.t60);
             g.setColour (colourOf (s.palette[2], 0.15f + 0.5f * level));
             g.drawEllipse (cx - rr, cy - rr, 2 * rr, 2 * rr, fs * 0.0025f);
+            mark ({ cx - rr, cy - rr, 2 * rr, 2 * rr });
             ++drawn;
         }
     }
 
     // Early reflections: one dot per image source, at its arrival time and direction.
-    const float fanScale = fanHalfAngle / juce::MathConstants<float>::pi;
     for (const auto& tap : r.taps)
     {
         if (tap.gain < 0.02)
             continue;
         const float rr = timeToRadius (tap.seconds);
-        const float a = (float) tap.azimuth * fanScale;
+        const auto a = (float) tap.azimuth;
         const float x = cx + rr * (float) dm::sin (a), y = cy - rr * (float) dm::cos (a);
         const float d = fs * (0.006f + 0.02f * (float) std::sqrt (std::min (1.0, tap.gain)));
         g.setColour (colourOf (s.palette[3], 0.35f + 0.5f * (float) std::min (1.0, tap.gain * 2.0)));
         g.fillEllipse (x - d * 0.5f, y - d * 0.5f, d, d);
+        mark ({ x - d * 0.5f, y - d * 0.5f, d, d });
     }
 
-    // Modal ringing: a spoke at each of the strongest modes' frequencies, as long as it rings.
+    // Modal ringing: a spoke at each of the strongest modes' frequencies (on both sides, as the
+    // bloom), as long as it rings.
     std::vector<Mode> strongest = s.modes;
     std::stable_sort (strongest.begin(), strongest.end(),
                       [] (const Mode& a, const Mode& b) { return std::fabs (a.gain) * std::sqrt (a.t60) > std::fabs (b.gain) * std::sqrt (b.t60); });
@@ -603,12 +682,17 @@ juce::Image renderSpacePicture (const Space& s, const Response& r)
     {
         if (m.freq >= 0.43 * s.sampleRate)
             continue;
-        const float a = frequencyToFan (m.freq, s.sampleRate);
-        const float len = radius * (0.08f + 0.3f * (float) std::sqrt (std::min (1.0, m.t60 / duration)));
-        const float r0 = radius * 1.04f, r1 = r0 + len;
-        g.setColour (colourOf (s.palette[3], 0.2f + 0.6f * (float) (std::fabs (m.gain) / loudest)));
-        g.drawLine (cx + r0 * (float) dm::sin (a), cy - r0 * (float) dm::cos (a),
-                    cx + r1 * (float) dm::sin (a), cy - r1 * (float) dm::cos (a), fs * 0.003f);
+        const float len = radius * (0.08f + 0.32f * (float) std::sqrt (std::min (1.0, m.t60 / duration)));
+        const float r0 = radius * 1.06f, r1 = r0 + len;
+        g.setColour (colourOf (s.palette[3], 0.3f + 0.6f * (float) (std::fabs (m.gain) / loudest)));
+        for (float side : { -1.0f, 1.0f })
+        {
+            const float a = side * frequencyToFan (m.freq, s.sampleRate);
+            const juce::Line<float> spoke (cx + r0 * (float) dm::sin (a), cy - r0 * (float) dm::cos (a),
+                                           cx + r1 * (float) dm::sin (a), cy - r1 * (float) dm::cos (a));
+            g.drawLine (spoke, fs * 0.003f);
+            mark (juce::Rectangle<float> (spoke.getStart(), spoke.getEnd()).expanded (fs * 0.002f));
+        }
     }
 
     // The spring's round trips.
@@ -621,8 +705,11 @@ juce::Image renderSpacePicture (const Space& s, const Response& r)
             const float rr = timeToRadius (t);
             g.setColour (colourOf (s.palette[3], 0.6f * (float) dm::pow (10.0, -3.0 * t / s.spring.t60) + 0.1f));
             g.drawEllipse (cx - rr, cy - rr, 2 * rr, 2 * rr, fs * 0.003f);
+            mark ({ cx - rr, cy - rr, 2 * rr, 2 * rr });
         }
 
+    if (marks != nullptr)
+        *marks = extent;
     return image;
 }
 

@@ -11,9 +11,6 @@ namespace
 {
 constexpr double speedOfSound = 343.0;
 
-// Energy attenuation of air (1/m) per octave band, 20 degrees C, ~50 % relative humidity.
-constexpr double airAttenuation[numBands] = { 0.0001, 0.0003, 0.0006, 0.0010, 0.0024, 0.0068, 0.0234 };
-
 /** T60(f) of a material: t60Ref at refHz, falling as (f/refHz)^-slope, kept within [lo, hi]. */
 double materialT60 (double f, double t60Ref, double refHz, double slope, double lo, double hi)
 {
@@ -173,11 +170,13 @@ std::vector<Space> build()
         auto s = makeSpace (0, "Shallow Cave", 2, 44100, 24, 52446, 314720,
                             "low rocky ceiling, close uneven reflections, dusky one-second tail");
         setRoom (s, { 9.0, 6.5, 2.2 }, 0.86, 0.8, 0.85, 4500, 1.15, 1.0, 0.55);
+        s.celsius = 12;
+        s.humidity = 90;
         s.source = { 0.3, 0.25, 0.45 };
         s.receiver = { 0.6, 0.75, 0.5 };
         s.irregularity = 0.7;
         s.toneHighDb = -4;
-        s.palette = { 0xff14110f, 0xff4a3b2e, 0xffc89b5a, 0xfff0d9a8 };
+        s.palette = { 0xff12100d, 0xff3e3428, 0xff9a8060, 0xfff0d9a8 };
         s.shape = Shape::cave;
         list.push_back (s);
     }
@@ -185,9 +184,10 @@ std::vector<Space> build()
         auto s = makeSpace (1, "Glacier Cathedral", 2, 48000, 24, 173557, 1043862,
                             "vast, glassy and bright; an icy bloom that hangs for seconds");
         setRoom (s, { 28.0, 48.0, 32.0 }, 0.97, 0.96, 0.97, 12000, 3.4, 3.2, 2.7);
+        s.celsius = -2;
+        s.humidity = 60;
         s.micSpacing = 1.0;
         s.irregularity = 0.15;
-        s.airFactor = 0.35;
         s.toneHighDb = 1;
         s.tailDb = 1;
         s.chunks = { { CK::bext, false }, { CK::junkUpper, false }, { CK::listInfo, true } };
@@ -199,13 +199,15 @@ std::vector<Space> build()
         auto s = makeSpace (2, "Abandoned Shipyard", 2, 48000, 24, 421596, 2529620,
                             "enormous rusting shed; slow slap-back echoes and a dark, endless wash");
         setRoom (s, { 70.0, 160.0, 38.0 }, 0.95, 0.9, 0.93, 5000, 8.2, 7.4, 3.2);
+        s.celsius = 10;
+        s.humidity = 80;
         s.source = { 0.35, 0.3, 0.2 };
         s.receiver = { 0.6, 0.62, 0.15 };
         s.micSpacing = 1.5;
         s.irregularity = 0.35;
         s.toneHighDb = -3;
         s.comb = { 2000.0 * 70.0 / speedOfSound, 6.0, -11.0, 2500.0, false };
-        s.palette = { 0xff1a0d08, 0xff6b2e16, 0xffd06a2c, 0xfff3c08a };
+        s.palette = { 0xff140e0a, 0xff5a3a26, 0xffb87848, 0xfff3c08a };
         s.shape = Shape::shipyard;
         list.push_back (s);
     }
@@ -213,8 +215,9 @@ std::vector<Space> build()
         auto s = makeSpace (3, "Airship Hangar", 2, 44100, 24, 97419, 584558,
                             "huge and airy; a bright, even bloom approaching three seconds");
         setRoom (s, { 60.0, 200.0, 55.0 }, 0.9, 0.92, 0.9, 10000, 3.1, 2.9, 2.4);
+        s.celsius = 15;
+        s.humidity = 25;
         s.micSpacing = 2.0;
-        s.airFactor = 0.3;
         s.toneHighDb = 1.5;
         s.tailDb = 2;
         s.palette = { 0xff0b0f14, 0xff3a4a5c, 0xffb9c9d9, 0xffffd38a };
@@ -225,17 +228,21 @@ std::vector<Space> build()
         auto s = makeSpace (4, "Desert Church Hall", 2, 44100, 16, 75259, 301080,
                             "warm adobe and plaster; a soft, rounded hall with dry highs");
         setRoom (s, { 12.0, 22.0, 9.0 }, 0.88, 0.9, 0.86, 6000, 1.6, 1.5, 0.85);
+        s.celsius = 30;
+        s.humidity = 15;
         s.micSpacing = 0.5;
         s.toneHighDb = -2;
         s.toneLowDb = 1;
-        s.palette = { 0xff1c120a, 0xff8a5a2b, 0xffe8b872, 0xfffff1d0 };
+        s.palette = { 0xff1c0f0c, 0xff8a4a3b, 0xffeea08a, 0xfffff1d0 };
         s.shape = Shape::church;
         list.push_back (s);
     }
     { // 5
         auto s = makeSpace (5, "Flooded Subway Platform", 2, 44100, 24, 93981, 563930,
                             "tiled tunnel over still water; splashy flutter and a long, wet tail");
-        setRoom (s, { 14.0, 120.0, 5.5 }, 0.93, 0.97, 0.85, 9000, 2.0, 1.9, 1.3);
+        setRoom (s, { 14.0, 120.0, 5.5 }, 0.93, 0.97, 0.85, 9000, 2.0, 1.9, 0.9);
+        s.celsius = 16;
+        s.humidity = 70;
         s.source = { 0.3, 0.45, 0.4 };
         s.receiver = { 0.65, 0.52, 0.4 };
         s.comb = { 2000.0 * 5.5 / speedOfSound, 1.1, -14.0, 5000.0, false };
@@ -247,17 +254,21 @@ std::vector<Space> build()
         auto s = makeSpace (6, "Empty Grain Silo", 2, 44100, 24, 128551, 771350,
                             "tall concrete cylinder; a ringing flutter that spirals up into a long tail");
         setRoom (s, { 6.0, 6.0, 28.0 }, 0.96, 0.95, 0.96, 7000, 2.7, 2.4, 1.4);
+        s.celsius = 20;
+        s.humidity = 35;
         s.source = { 0.4, 0.3, 0.05 };
         s.receiver = { 0.55, 0.7, 0.06 };
         s.comb = { 2000.0 * 6.0 / speedOfSound, 2.0, -6.0, 4500.0, false };
-        s.palette = { 0xff15120c, 0xff5e5440, 0xffd8c48a, 0xfffff4cf };
+        s.palette = { 0xff15130a, 0xff5e5630, 0xffe6d468, 0xfffff8d8 };
         s.shape = Shape::silo;
         list.push_back (s);
     }
     { // 7
         auto s = makeSpace (7, "Old Water Reservoir", 2, 44100, 24, 74046, 444320,
                             "damp brick vaults and columns; diffuse, dark and mysterious");
-        setRoom (s, { 30.0, 40.0, 4.5 }, 0.9, 0.93, 0.88, 4500, 1.7, 1.5, 0.8);
+        setRoom (s, { 30.0, 40.0, 4.5 }, 0.9, 0.93, 0.88, 4500, 1.7, 1.5, 0.5);
+        s.celsius = 11;
+        s.humidity = 80;
         s.irregularity = 0.4;
         s.toneHighDb = -3;
         s.palette = { 0xff0b100c, 0xff35482f, 0xff9fb47a, 0xffe3d9b0 };
@@ -268,10 +279,12 @@ std::vector<Space> build()
         auto s = makeSpace (8, "Concrete Stadium Tunnel", 2, 44100, 24, 100363, 602222,
                             "long concrete corridor; hard slap from the far end, two-second tail");
         setRoom (s, { 7.0, 70.0, 4.0 }, 0.95, 0.94, 0.95, 7000, 2.1, 2.0, 1.2);
+        s.celsius = 14;
+        s.humidity = 60;
         s.source = { 0.35, 0.2, 0.45 };
         s.receiver = { 0.6, 0.28, 0.45 };
         s.comb = { 2000.0 * 4.0 / speedOfSound, 0.9, -15.0, 4000.0, false };
-        s.palette = { 0xff0c0d10, 0xff444a55, 0xffaab4c4, 0xfffff7e0 };
+        s.palette = { 0xff0c0b12, 0xff3f3a5e, 0xffa99ce0, 0xfffff7e0 };
         s.shape = Shape::tunnel;
         list.push_back (s);
     }
@@ -279,6 +292,8 @@ std::vector<Space> build()
         auto s = makeSpace (9, "Graffiti Skate Bowl", 2, 44100, 24, 66365, 398308,
                             "open-air concrete bowl; focused flutter rolling round the curve");
         setRoom (s, { 10.0, 10.0, 3.0 }, 0.93, 0.95, 0.0, 8000, 0.9, 0.85, 0.5);
+        s.celsius = 25;
+        s.humidity = 40;
         s.tailDb = -7;
         s.comb = { 2000.0 * 10.0 / speedOfSound, 1.1, -7.0, 4000.0, false };
         s.chunks = { { CK::cue, false }, { CK::junkLower, true } };
@@ -290,21 +305,25 @@ std::vector<Space> build()
         auto s = makeSpace (10, "Brick Alleyway", 2, 48000, 24, 90000, 541806,
                             "narrow alley under the open sky; quick flutter between brick walls");
         setRoom (s, { 3.5, 40.0, 12.0 }, 0.9, 0.85, 0.0, 6000, 1.3, 1.2, 0.7);
+        s.celsius = 15;
+        s.humidity = 70;
         s.source = { 0.3, 0.4, 0.15 };
         s.receiver = { 0.65, 0.5, 0.15 };
-        s.tailDb = -8;
+        s.tailDb = -4;
         s.comb = { 2000.0 * 3.5 / speedOfSound, 1.0, -5.0, 3500.0, false };
         s.chunks = { { CK::junkUpper, false }, { CK::bext, false }, { CK::cue, true } };
-        s.palette = { 0xff0d0a12, 0xff6e2a20, 0xffc9644a, 0xfff2d2a0 };
+        s.palette = { 0xff12060e, 0xff6a1f4a, 0xfff070a8, 0xfff2d2a0 };
         s.shape = Shape::alley;
         list.push_back (s);
     }
     { // 11
         auto s = makeSpace (11, "Rooftop Atrium", 2, 44100, 24, 63009, 378098,
                             "glass and stone under a skylight; clear, bright, medium hall");
-        setRoom (s, { 16.0, 16.0, 22.0 }, 0.95, 0.9, 0.95, 10000, 1.4, 1.3, 1.0);
+        setRoom (s, { 16.0, 16.0, 22.0 }, 0.95, 0.9, 0.95, 10000, 1.4, 1.3, 0.7);
+        s.celsius = 26;
+        s.humidity = 25;
         s.toneHighDb = 1;
-        s.palette = { 0xff0a1620, 0xff2f6b8f, 0xffa9dcf0, 0xfffffbe8 };
+        s.palette = { 0xff081214, 0xff2a6a7a, 0xffa0f0ff, 0xfffffbe8 };
         s.shape = Shape::atrium;
         list.push_back (s);
     }
@@ -312,13 +331,15 @@ std::vector<Space> build()
         auto s = makeSpace (12, "Railway Car Interior", 2, 96000, 24, 129690, 779898,
                             "upholstered carriage; short, boxy and intimate with a window glint");
         setRoom (s, { 2.8, 20.0, 2.4 }, 0.82, 0.6, 0.85, 4000, 0.95, 0.8, 0.45);
+        s.celsius = 21;
+        s.humidity = 45;
         s.source = { 0.35, 0.4, 0.5 };
         s.receiver = { 0.6, 0.55, 0.5 };
         s.micSpacing = 0.25;
         s.comb = { 2000.0 * 2.8 / speedOfSound, 0.35, -16.0, 3000.0, false };
         s.toneHighDb = -2;
         s.chunks = { { CK::bkvl, false }, { CK::listInfo, true }, { CK::qmrk, true } };
-        s.palette = { 0xff0e120d, 0xff3e5a3a, 0xffb6a55c, 0xfff0e6c0 };
+        s.palette = { 0xff120608, 0xff5e1a24, 0xffd0606a, 0xfff0e6c0 };
         s.shape = Shape::carriage;
         list.push_back (s);
     }
@@ -326,13 +347,15 @@ std::vector<Space> build()
         auto s = makeSpace (13, "Cargo Container", 2, 44100, 24, 65497, 393026,
                             "corrugated steel box; boomy, metallic and ringing");
         setRoom (s, { 2.35, 12.0, 2.4 }, 0.95, 0.93, 0.95, 6000, 1.4, 1.2, 0.7);
+        s.celsius = 22;
+        s.humidity = 50;
         s.source = { 0.4, 0.25, 0.5 };
         s.receiver = { 0.55, 0.6, 0.5 };
         s.micSpacing = 0.25;
         s.irregularity = 0.2;
         s.toneLowDb = 3;
         s.comb = { 2000.0 * 2.35 / speedOfSound, 0.9, -8.0, 3000.0, false };
-        s.palette = { 0xff0d0f14, 0xff9a3d12, 0xffe8813a, 0xff6fb2e0 };
+        s.palette = { 0xff080a16, 0xff1a2f7a, 0xff4a7cf0, 0xffffb060 };
         s.shape = Shape::container;
         list.push_back (s);
     }
@@ -340,10 +363,12 @@ std::vector<Space> build()
         auto s = makeSpace (14, "Boiler Room", 2, 44100, 24, 32746, 196520,
                             "cramped iron and pipework; short, thick and rumbly");
         setRoom (s, { 8.0, 10.0, 4.0 }, 0.85, 0.88, 0.85, 4000, 0.75, 0.65, 0.38);
+        s.celsius = 35;
+        s.humidity = 20;
         s.irregularity = 0.6;
         s.toneLowDb = 2;
         s.toneHighDb = -3;
-        s.palette = { 0xff120806, 0xff5a1f10, 0xffd9532b, 0xffffb35c };
+        s.palette = { 0xff140604, 0xff6a1a0c, 0xffff5a28, 0xffffd07a };
         s.shape = Shape::boiler;
         list.push_back (s);
     }
@@ -351,6 +376,8 @@ std::vector<Space> build()
         auto s = makeSpace (15, "Maintenance Shaft", 2, 44100, 24, 87501, 525050,
                             "narrow vertical shaft; tight metallic flutter climbing into a long decay");
         setRoom (s, { 2.2, 2.2, 30.0 }, 0.93, 0.9, 0.93, 6000, 2.0, 1.8, 1.0);
+        s.celsius = 15;
+        s.humidity = 60;
         s.source = { 0.35, 0.4, 0.05 };
         s.receiver = { 0.6, 0.6, 0.06 };
         s.micSpacing = 0.25;
@@ -363,10 +390,12 @@ std::vector<Space> build()
         auto s = makeSpace (16, "Vinyl Listening Booth", 2, 44100, 24, 23620, 141764,
                             "small wood-panelled booth; warm, close and gently damped");
         setRoom (s, { 2.0, 1.8, 2.2 }, 0.72, 0.6, 0.7, 3500, 0.42, 0.35, 0.2);
+        s.celsius = 21;
+        s.humidity = 40;
         s.micSpacing = 0.2;
         s.toneHighDb = -4;
         s.toneLowDb = 1;
-        s.palette = { 0xff0f0a08, 0xff4b2e1c, 0xffc77d3a, 0xfff5d7a8 };
+        s.palette = { 0xff100b04, 0xff5a3a10, 0xffe8a838, 0xfff5e0c0 };
         s.shape = Shape::booth;
         list.push_back (s);
     }
@@ -374,20 +403,24 @@ std::vector<Space> build()
         auto s = makeSpace (17, "Motel Bathroom", 2, 44100, 24, 43743, 262630,
                             "hard tiles all round; bright, splashy and small");
         setRoom (s, { 1.8, 2.5, 2.4 }, 0.96, 0.95, 0.93, 9000, 0.9, 0.85, 0.6);
+        s.celsius = 24;
+        s.humidity = 85;
         s.micSpacing = 0.2;
         s.comb = { 2000.0 * 1.8 / speedOfSound, 0.5, -10.0, 6000.0, false };
         s.chunks = { { CK::listInfo, false }, { CK::qmrk, true } };
-        s.palette = { 0xff0c1412, 0xff4f8f82, 0xffbfe8dc, 0xfff6b9c8 };
+        s.palette = { 0xff140c0e, 0xff8f4f62, 0xfff0b8c8, 0xffbfe8dc };
         s.shape = Shape::bathroom;
         list.push_back (s);
     }
     { // 18
         auto s = makeSpace (18, "Carpeted Closet", 2, 48000, 24, 61114, 366728,
                             "coats and carpet; tiny, muffled and dark");
-        setRoom (s, { 1.2, 0.8, 2.4 }, 0.5, 0.35, 0.6, 1800, 0.32, 0.25, 0.12);
+        setRoom (s, { 1.2, 0.8, 2.4 }, 0.5, 0.35, 0.6, 1200, 0.32, 0.25, 0.12);
+        s.celsius = 20;
+        s.humidity = 45;
         s.micSpacing = 0.15;
-        s.toneHighDb = -8;
-        s.palette = { 0xff0e0b10, 0xff3d3145, 0xff8a7898, 0xffcfc2d8 };
+        s.toneHighDb = -12;
+        s.palette = { 0xff120a12, 0xff4a2042, 0xffb070a8, 0xffeed0ea };
         s.shape = Shape::closet;
         list.push_back (s);
     }
@@ -395,10 +428,12 @@ std::vector<Space> build()
         auto s = makeSpace (19, "Foam Whisper Room", 2, 48000, 24, 92145, 552914,
                             "acoustic foam everywhere; almost dead, a faint dark halo");
         setRoom (s, { 3.0, 3.0, 2.5 }, 0.28, 0.4, 0.28, 1200, 0.2, 0.15, 0.08);
+        s.celsius = 21;
+        s.humidity = 40;
         s.micSpacing = 0.2;
         s.toneHighDb = -10;
         s.tailDb = -3;
-        s.palette = { 0xff0a0a0c, 0xff2a2b30, 0xff6f7280, 0xffb8bcc8 };
+        s.palette = { 0xff0a0a0c, 0xff2a2b30, 0xff6f7280, 0xffc8ccd8 };
         s.shape = Shape::foam;
         list.push_back (s);
     }
@@ -406,10 +441,12 @@ std::vector<Space> build()
         auto s = makeSpace (20, "Cardboard Box Fort", 2, 44100, 24, 17193, 103202,
                             "a den of cardboard boxes; papery, warm and very short");
         setRoom (s, { 1.2, 1.0, 0.9 }, 0.66, 0.55, 0.66, 2500, 0.3, 0.25, 0.12);
+        s.celsius = 21;
+        s.humidity = 45;
         s.micSpacing = 0.15;
         s.toneLowDb = 2;
         s.toneHighDb = -6;
-        s.palette = { 0xff140d07, 0xff6b4a2a, 0xffc8955a, 0xfff2d5a5 };
+        s.palette = { 0xff120f08, 0xff7a6a50, 0xfff0d8b0, 0xffff6a5a };
         s.shape = Shape::boxFort;
         list.push_back (s);
     }
@@ -433,7 +470,7 @@ std::vector<Space> build()
         s.lowPassHz = 4500;
         s.filterPasses = 2;
         s.chunks = { { CK::cue, true } };
-        s.palette = { 0xff0c0b0a, 0xff3a342c, 0xffd8c9a3, 0xffe04a3a };
+        s.palette = { 0xff0c0808, 0xff4a1a1a, 0xffff7060, 0xffe0d0a0 };
         s.shape = Shape::amp;
         list.push_back (s);
     }
@@ -451,7 +488,7 @@ std::vector<Space> build()
         append (s.modes, shellModes (1150, 6, 0.002, 2.0, 0.45, 0.35, 2.2, 12000));
         s.modesDb = -4;
         s.highPassHz = 150;
-        s.palette = { 0xff120c08, 0xff5a3a24, 0xffb9b6b0, 0xffe8c89a };
+        s.palette = { 0xff0a0c0e, 0xff1a3a5a, 0xff5aa0e0, 0xffe8c89a };
         s.shape = Shape::can;
         list.push_back (s);
     }
@@ -466,7 +503,7 @@ std::vector<Space> build()
         append (s.modes, boxModes (0.25, 0.18, 0.12, 0.2, 5000, 0.6));
         s.modesDb = -5;
         s.highPassHz = 120;
-        s.palette = { 0xff120808, 0xff7a1c1c, 0xffd9d9de, 0xffffd35a };
+        s.palette = { 0xff07100a, 0xff2e6b3a, 0xffcfe6bf, 0xffffd35a };
         s.shape = Shape::pail;
         list.push_back (s);
     }
@@ -500,7 +537,7 @@ std::vector<Space> build()
         s.modes.push_back (helmholtz (0.0025, 0.03, 0.04, 0.5, 0.9));
         s.modesDb = -2;
         s.highPassHz = 120;
-        s.palette = { 0xff0b0e18, 0xff23407a, 0xffe9ecf2, 0xff6f96d8 };
+        s.palette = { 0xff0b0e18, 0xff23407a, 0xffe9ecf2, 0xff8fb0ff };
         s.shape = Shape::pitcher;
         list.push_back (s);
     }
@@ -534,7 +571,7 @@ std::vector<Space> build()
         s.lowPassHz = 3000;
         s.filterPasses = 2;
         s.chunks = { { CK::qmrk, false }, { CK::bkvl, true } };
-        s.palette = { 0xff10100e, 0xff5c5a52, 0xffcfcac0, 0xffe8a04a };
+        s.palette = { 0xff0e1006, 0xff4a5a10, 0xffc8e060, 0xfffff0c0 };
         s.shape = Shape::telephone;
         list.push_back (s);
     }
@@ -565,7 +602,7 @@ std::vector<Space> build()
         s.modesDb = -8;
         s.highPassHz = 250;
         s.toneLowDb = -6;
-        s.palette = { 0xff120a06, 0xff8a2a12, 0xfff0c040, 0xff3a6ec8 };
+        s.palette = { 0xff120a06, 0xff8a2a12, 0xfff0c040, 0xff8cc0ff };
         s.shape = Shape::matchbox;
         list.push_back (s);
     }
@@ -597,13 +634,37 @@ int pictureSize (int index) { return index == 0 ? 1200 : 1024; }
 
 double bandCentre (int band) { return 125.0 * (double) (1 << band); }
 
-double bandT60 (const Space& space, int band)
+double airAbsorptionDbPerMetre (double hz, double celsius, double humidityPercent)
 {
-    // Interpolate the wall T60 over log-frequency: 125 Hz -> 1 kHz -> 8 kHz.
-    const double walls = band <= 3 ? space.t60Low + (space.t60Mid - space.t60Low) * band / 3.0
-                                   : space.t60Mid + (space.t60High - space.t60Mid) * (band - 3) / 3.0;
-    // Sabine: air adds 4 m V to the absorption area, i.e. a parallel T60 of 0.161 / (4 m).
-    const double air = 0.161 / (4.0 * airAttenuation[band] * space.airFactor);
-    return 1.0 / (1.0 / walls + 1.0 / air);
+    const double t = celsius + 273.15;
+    const double tRef = 293.15, tTriple = 273.16;
+    // Molar concentration of water vapour (per cent) from the relative humidity.
+    const double saturation = dm::pow (10.0, -6.8346 * dm::pow (tTriple / t, 1.261) + 4.6151);
+    const double h = humidityPercent * saturation;
+    // Relaxation frequencies of oxygen and nitrogen.
+    const double frO = 24.0 + 4.04e4 * h * (0.02 + h) / (0.391 + h);
+    const double frN = dm::pow (t / tRef, -0.5) * (9.0 + 280.0 * h * dm::exp (-4.170 * (dm::pow (t / tRef, -1.0 / 3.0) - 1.0)));
+    const double f2 = hz * hz;
+    return 8.686 * f2
+           * (1.84e-11 * std::sqrt (t / tRef)
+              + dm::pow (t / tRef, -2.5)
+                    * (0.01275 * dm::exp (-2239.1 / t) / (frO + f2 / frO) + 0.1068 * dm::exp (-3352.0 / t) / (frN + f2 / frN)));
 }
+
+double t60At (const Space& space, double hz)
+{
+    // The surfaces' T60 over log-frequency: 125 Hz -> 1 kHz -> 8 kHz, held beyond either end.
+    const double octave = std::clamp (dm::log (hz / 125.0) / dm::ln2, 0.0, 6.0);
+    const double walls = octave <= 3.0 ? space.t60Low + (space.t60Mid - space.t60Low) * octave / 3.0
+                                       : space.t60Mid + (space.t60High - space.t60Mid) * (octave - 3.0) / 3.0;
+    // Sabine: the surfaces' absorption area 0.161 V / T plus the air's 4 m V, m the air's energy
+    // attenuation per metre. The volume cancels, so a large room's long surface T60 is what lets
+    // the air dominate its highs.
+    const double volume = space.volume();
+    const double surfaces = 0.161 * volume / walls;
+    const double m = airAbsorptionDbPerMetre (hz, space.celsius, space.humidity) / (10.0 * dm::log10 (dm::exp (1.0)));
+    return 0.161 * volume / (surfaces + 4.0 * m * volume);
+}
+
+double bandT60 (const Space& space, int band) { return t60At (space, bandCentre (band)); }
 } // namespace brakvel

@@ -88,9 +88,10 @@ struct Space
     int maxOrder = 3;
     double irregularity = 0.1; // 0 = perfect box, 1 = rough cave
 
-    // Diffuse tail: T60 in seconds at 125 Hz, 1 kHz and 8 kHz (walls only; air is added).
+    // Diffuse tail: T60 in seconds at 125 Hz, 1 kHz and 8 kHz of the surfaces alone; the air's
+    // absorption (from its temperature and humidity) is added on top.
     double t60Low = 1, t60Mid = 1, t60High = 0.6;
-    double airFactor = 1.0;
+    double celsius = 20, humidity = 50; // relative humidity in per cent
     double tailDb = 0;     // trim of the tail level against the diffuse-field estimate
     double toneLowDb = 0;  // tail spectrum at 125 Hz relative to 1 kHz
     double toneHighDb = 0; // tail spectrum at 8 kHz relative to 1 kHz
@@ -114,6 +115,9 @@ struct Space
     std::int64_t canonicalBytes() const { return 44 + (std::int64_t) frames * channels * bytesPerSample(); }
 };
 
+/** A room: its response is walls and air only (no object's modes, no spring tank). */
+inline bool isRoom (const Space& s) { return s.modes.empty() && s.spring.stages <= 0; }
+
 /** All thirty spaces in plug-in order. */
 const std::vector<Space>& catalogue();
 
@@ -127,4 +131,10 @@ double bandCentre (int band);
 
 /** The T60 the tail model uses for a band, including air absorption. */
 double bandT60 (const Space& space, int band);
+
+/** T60 at any frequency: the surfaces' absorption area plus the air's 4 m V (Sabine). */
+double t60At (const Space& space, double hz);
+
+/** Sound absorption of air in dB per metre (ISO 9613-1, at sea-level pressure). */
+double airAbsorptionDbPerMetre (double hz, double celsius, double humidityPercent);
 } // namespace brakvel

@@ -68,6 +68,20 @@ std::string seconds (double t)
     std::snprintf (buffer, sizeof (buffer), t < 10.0 ? "%.2f" : "%.1f", t);
     return buffer;
 }
+
+std::string formatted (const char* format, double v)
+{
+    if (std::isnan (v))
+        return "–";
+    char buffer[32];
+    std::snprintf (buffer, sizeof (buffer), format, v);
+    return buffer;
+}
+
+std::string decibels (double db) { return formatted ("%+.1f", db); }
+std::string ratio (double r) { return formatted ("%.2f", r); }
+std::string percent (double share) { return formatted (share < 0.001 ? "%.2f %%" : "%.1f %%", 100.0 * share); }
+std::string volumeText (double v) { return formatted (v < 10.0 ? "%.1f" : "%.0f", v); }
 } // namespace
 
 Asset makeImpulseResponse (const Space& s)
@@ -90,6 +104,8 @@ std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
     const Fonts fonts = loadFonts();
     checkBackgroundLayout (fonts);
 
+    verifyPalettes (catalogue());
+
     std::int64_t total = 0;
     int files = 0;
     const auto emit = [&] (const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -103,9 +119,13 @@ std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
         const Response r = synthesise (s);
         auto wav = buildWav (s, r.channels, r.markers);
         verifyWav (s, wav);
+        verifyAcoustics (s, quantised (s, r));
         emit (wavFileName (s.index), wav);
 
-        const auto png = encodePng (renderSpacePicture (s, r));
+        juce::Rectangle<float> marks;
+        const auto picture = renderSpacePicture (s, r, &marks);
+        verifyPicture (s, marks);
+        const auto png = encodePng (picture);
         verifyPng (png, pictureSize (s.index), pictureSize (s.index), pictureFileName (s.name).c_str());
         emit (pictureFileName (s.name), png);
     }
@@ -128,19 +148,26 @@ std::string spacesDocument()
           "computed at build time by `brakvel-assetgen` (tools/assetgen) from a physical sketch of the\n"
           "place or object: image-source early reflections from its size and shape (1/r spreading, wall\n"
           "losses that darken every bounce), a diffuse tail of noise whose echo density grows with time and\n"
-          "whose octave bands each decay at their own rate (walls plus air absorption, so highs die first),\n"
-          "flutter echoes between parallel surfaces, and for small objects their modal ringing (plate, shell,\n"
-          "air-column and cavity modes at frequencies that follow from the object's size and material).\n"
+          "whose third-octave bands each decay at their own rate, flutter echoes between parallel surfaces,\n"
+          "and for small objects their modal ringing (plate, shell, air-column and cavity modes at\n"
+          "frequencies that follow from the object's size and material). Every room has air of its own\n"
+          "temperature and humidity, absorbing as ISO 9613-1 gives (about 0.1 dB per metre at 8 kHz at\n"
+          "20 °C and 50 %), on top of its surfaces' absorption (Sabine: the air adds 4 m V to the absorption\n"
+          "area). A large room's surfaces absorb little, so there the air sets the high-band decay: its tail\n"
+          "darkens as it dies while its early reflections stay bright. Every response then passes what a\n"
+          "measurement chain passes: nothing below 20 Hz, and in the 96 kHz file nothing above 20 kHz.\n"
           "Stereo spaces use two spaced receivers with independent noise, so the channels are decorrelated.\n\n"
           "The reverberation times below are measured on the generated files themselves (after 16/24-bit\n"
           "quantisation): Schroeder backward integration of the squared response, a least-squares line\n"
-          "through the -5 to -35 dB part of the curve, extrapolated to 60 dB (T30). Octave bands use two\n"
-          "cascaded band-pass sections per band. A dash marks a band whose decay never falls 35 dB inside\n"
-          "the file. The curve starts at the direct sound, so a strong direct sound and early reflections\n"
-          "pull the broadband figure below the band figures of a large room.\n\n"
-          "Reading the numbers: rooms decay faster in the high bands (air and wall absorption), long and\n"
-          "bright for the cathedral and hangar, longest for the shipyard, a few tenths of a second for the\n"
-          "closet, foam room, booth and cardboard fort. For the small objects the figure is the ring time\n"
+          "through the -5 to -35 dB part of the curve, extrapolated to 60 dB (T30). Octave bands use\n"
+          "sixth-order Butterworth edges (-18 dB an octave away, like a measuring instrument's filters).\n"
+          "A dash marks a band whose decay never falls 35 dB inside the file. The curve starts at the\n"
+          "direct sound, so a strong direct sound and early reflections pull the broadband figure below\n"
+          "the band figures of a large room.\n\n"
+          "Reading the numbers: rooms decay faster in the high bands (air and wall absorption); in the\n"
+          "rooms above 5,000 m³ the 8 kHz T30 is under half the 500 Hz T30. Long for the cathedral and\n"
+          "hangar, longest for the shipyard, a few tenths of a second for the closet, foam room, booth\n"
+          "and cardboard fort. For the small objects the figure is the ring time\n"
           "of their modes: glass and metal (vase, mint tin, coffee can, lunch pail) ring for seconds,\n"
           "ceramic less, the plastic bucket least; the tin-can telephone is gone within 50 ms.\n\n"
           "Regenerate this page after changing the generator:\n\n"
@@ -159,18 +186,34 @@ std::string spacesDocument()
            << "-bit |\n";
     }
 
-    md << "\n## Measured reverberation time T30 (seconds)\n\n"
-          "| # | Space | Broadband | 125 Hz | 250 Hz | 500 Hz | 1 kHz | 2 kHz | 4 kHz | 8 kHz |\n"
-          "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    std::ostringstream t30Table, balanceTable;
+    t30Table << "\n## Measured reverberation time T30 (seconds)\n\n"
+                "| # | Space | Broadband | 125 Hz | 250 Hz | 500 Hz | 1 kHz | 2 kHz | 4 kHz | 8 kHz |\n"
+                "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    balanceTable << "\n## Where the energy sits\n\n"
+                    "Balance is the energy at 4-8 kHz against 250-1,000 Hz in dB (white noise reads +7.3 dB), over\n"
+                    "the first 80 ms from the direct sound (onset) and from there to the end (late tail). The share\n"
+                    "columns give the part of the whole response's energy above 16 kHz and above 20 kHz.\n\n"
+                    "| # | Space | Volume (m³) | Onset (dB) | Late tail (dB) | Late minus onset (dB) "
+                    "| 8 kHz / 500 Hz T30 | Above 16 kHz | Above 20 kHz |\n"
+                    "|---:|---|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const auto& s : catalogue())
     {
         const Response r = synthesise (s);
-        const auto m = measure (quantised (s, r), s.sampleRate);
-        md << "| " << s.index << " | " << s.name << " | " << seconds (m.broadband);
+        const auto played = quantised (s, r);
+        const auto m = measure (played, s.sampleRate);
+        t30Table << "| " << s.index << " | " << s.name << " | " << seconds (m.broadband);
         for (double b : m.bands)
-            md << " | " << seconds (b);
-        md << " |\n";
+            t30Table << " | " << seconds (b);
+        t30Table << " |\n";
+
+        const auto b = spectralBalance (played, s.sampleRate);
+        balanceTable << "| " << s.index << " | " << s.name << " | " << (isRoom (s) ? volumeText (s.volume()) : "–")
+                     << " | " << decibels (b.onsetDb) << " | " << decibels (b.lateDb) << " | "
+                     << decibels (b.lateDb - b.onsetDb) << " | " << ratio (m.bands[6] / m.bands[2]) << " | "
+                     << percent (b.above16kShare) << " | " << percent (b.above20kShare) << " |\n";
     }
+    md << t30Table.str() << balanceTable.str();
     return md.str();
 }
 

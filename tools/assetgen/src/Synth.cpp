@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace brakvel
 {
@@ -84,7 +86,14 @@ EarlyResult renderEarly (const Space& s, int channel, double referenceDistance, 
     EarlyResult result;
     result.firstReflection = 1.0e9;
 
-    std::vector<std::vector<double>> byOrder ((std::size_t) order + 1);
+    // Reflections are gathered per bounce order (each bounce darkens them) and per stretch of
+    // extra path beyond the direct sound. Their gains below decay at the mid-band rate; along a
+    // longer path the 8 kHz band has lost more, by the difference of the two decay rates (the
+    // air's absorption and the surfaces' own). Stretches are short enough that this extra loss
+    // grows by at most 1.5 dB from one to the next.
+    const double extraDbPerMetre = std::max (1.0e-4, 60.0 * (1.0 / t60At (s, 8000.0) - 1.0 / t60Mid) / speedOfSound);
+    const double stretch = 1.5 / extraDbPerMetre;
+    std::map<std::pair<int, int>, std::vector<double>> buckets;
     std::size_t span = 0;
 
     const auto arrival = [&] (double d) { return directArrival + (d - referenceDistance) / speedOfSound; };
@@ -122,7 +131,7 @@ EarlyResult renderEarly (const Space& s, int channel, double referenceDistance, 
                 if (t * sr >= (double) out.size() - 2)
                     continue;
 
-                auto& buffer = byOrder[(std::size_t) k];
+                auto& buffer = buckets[{ k, (int) std::min (1.0e6, (d - direct) / stretch) }];
                 const auto needed = std::min (out.size(), (std::size_t) (t * sr) + 4);
                 if (buffer.size() < needed)
                     buffer.resize (needed, 0.0);
@@ -138,18 +147,23 @@ EarlyResult renderEarly (const Space& s, int channel, double referenceDistance, 
     splat (out, arrival (direct) * sr, dm::dbToGain (s.directDb));
 
     // Each bounce darkens the reflection a little more: filter each order with its own low-pass,
-    // letting the filter run on a little past the last tap.
-    for (int k = 1; k <= order; ++k)
+    // letting the filter run on a little past the last tap. The extra loss over the bucket's mean
+    // extra path is matched at 8 kHz by one more low-pass (ignored below a fraction of a dB).
+    for (auto& [key, buffer] : buckets)
     {
-        auto& buffer = byOrder[(std::size_t) k];
-        if (buffer.empty())
-            continue;
+        const int k = key.first;
         buffer.resize (std::min (out.size(), span + (std::size_t) (0.05 * sr)), 0.0);
         const double cutoff = s.wallCutoffHz * dm::pow (0.72, k - 1);
         auto lp1 = OnePole::withCutoff (sr, cutoff);
         auto lp2 = OnePole::withCutoff (sr, cutoff);
+        const double lossDb = extraDbPerMetre * stretch * ((double) key.second + 0.5);
+        const bool air = lossDb > 0.25;
+        auto lpAir = OnePole::withCutoff (sr, air ? 8000.0 / std::sqrt (dm::pow (10.0, lossDb / 10.0) - 1.0) : sr);
         for (std::size_t i = 0; i < buffer.size(); ++i)
-            out[i] += lp2.process (lp1.process (buffer[i]));
+        {
+            const double v = lp2.process (lp1.process (buffer[i]));
+            out[i] += air ? lpAir.process (v) : v;
+        }
     }
 
     if (result.firstReflection > 1.0e8)
@@ -158,8 +172,8 @@ EarlyResult renderEarly (const Space& s, int channel, double referenceDistance, 
     return result;
 }
 
-/** Diffuse tail: noise whose echo density grows with time, split into octave bands that each
-    decay with their own T60 (high bands die sooner), faded in over the mixing time. */
+/** Diffuse tail: noise whose echo density grows with time, split into third-octave bands that
+    each decay with their own T60 (high bands die sooner), faded in over the mixing time. */
 void renderTail (const Space& s, double start, double referenceDistance, std::vector<double>& out, Random& rng)
 {
     const double sr = s.sampleRate;
@@ -174,20 +188,31 @@ void renderTail (const Space& s, double start, double referenceDistance, std::ve
 
     const double mixing = std::clamp (std::sqrt (volume) * 0.001, 0.004, 0.15);
 
-    // Per-band gain (tone) and per-sample decay factor.
-    double gain[numBands], decay[numBands], env[numBands];
-    for (int b = 0; b < numBands; ++b)
+    // Third-octave bands from 125 Hz up to the top of the file's range (20 kHz at 44.1 and
+    // 48 kHz, 40 kHz at 96 kHz). The air's absorption climbs steeply with frequency, so bands this
+    // narrow keep each part of the spectrum close to its own decay rate.
+    constexpr int maxBands = 32;
+    const double third = dm::pow (2.0, 1.0 / 3.0), sixth = dm::pow (2.0, 1.0 / 6.0);
+    double centre[maxBands];
+    int bands = 0;
+    for (double f = 125.0; bands < maxBands && (bands == 0 || f / sixth < 0.42 * sr); f *= third)
+        centre[bands++] = f;
+    double gain[maxBands], decay[maxBands], env[maxBands];
+    for (int b = 0; b < bands; ++b)
     {
-        const double x = (b - 3) / 3.0; // -1 at 125 Hz, 0 at 1 kHz, +1 at 8 kHz
-        const double toneDb = x < 0 ? -x * s.toneLowDb : x * s.toneHighDb;
+        const double x = (b / 3.0 - 3.0) / 3.0; // -1 at 125 Hz, 0 at 1 kHz, +1 at 8 kHz
+        const double toneDb = x < 0 ? -x * s.toneLowDb : std::min (x, 1.0) * s.toneHighDb;
         gain[b] = dm::dbToGain (toneDb);
-        decay[b] = dm::exp (-6.907755 / (bandT60 (s, b) * sr));
+        decay[b] = dm::exp (-6.907755 / (t60At (s, centre[b]) * sr));
         env[b] = 1.0;
     }
 
-    Biquad split[numBands - 1];
-    for (int k = 0; k < numBands - 1; ++k)
-        split[k] = Biquad::lowPass (sr, bandCentre (k) * 1.41421356);
+    // Crossovers at the geometric band edges, each a fourth-order (Linkwitz-Riley) low-pass so a
+    // band leaks little into its neighbours; the bands are differences of these low-passes, so
+    // they still sum to the noise itself.
+    Biquad split[maxBands - 1][2];
+    for (int k = 0; k < bands - 1; ++k)
+        split[k][0] = split[k][1] = Biquad::lowPass (sr, centre[k] * sixth);
 
     // Echo density of a room, 4 pi c^3 t^2 / V per second, as a fraction of a "dense" rate.
     const double densityScale = 4.0 * dm::pi * speedOfSound * speedOfSound * speedOfSound / volume / (0.15 * sr);
@@ -204,16 +229,16 @@ void renderTail (const Space& s, double start, double referenceDistance, std::ve
         if (p >= 1.0 || rng.uniform() < p)
             w = rng.gauss() / std::sqrt (p);
 
-        double lows[numBands - 1];
-        for (int k = 0; k < numBands - 1; ++k)
-            lows[k] = split[k].process (w);
+        double lows[maxBands - 1];
+        for (int k = 0; k < bands - 1; ++k)
+            lows[k] = split[k][1].process (split[k][0].process (w));
 
         double y = env[0] * gain[0] * lows[0];
-        for (int b = 1; b < numBands - 1; ++b)
+        for (int b = 1; b < bands - 1; ++b)
             y += env[b] * gain[b] * (lows[b] - lows[b - 1]);
-        y += env[numBands - 1] * gain[numBands - 1] * (w - lows[numBands - 2]);
+        y += env[bands - 1] * gain[bands - 1] * (w - lows[bands - 2]);
 
-        for (int b = 0; b < numBands; ++b)
+        for (int b = 0; b < bands; ++b)
             env[b] *= decay[b];
         riseEnv *= riseDecay;
         out[i] += level * (1.0 - riseEnv) * y;
@@ -343,6 +368,22 @@ void applyFilters (const Space& s, std::vector<double>& data)
     }
 }
 
+/** What a measurement chain passes: microphone and converter roll off below 20 Hz (fourth-order
+    Butterworth) and, in a high-rate file, above 20 kHz (eighth-order Butterworth, a converter's
+    anti-alias slope), so no response carries infrasound or ultrasound. At 44.1 and 48 kHz the
+    file's own band ends near 20 kHz and the air has already taken the top octave. */
+void measurementChain (const Space& s, std::vector<double>& data)
+{
+    const double sr = s.sampleRate;
+    std::vector<Biquad> stages { Biquad::highPass (sr, 20.0, 0.54119610), Biquad::highPass (sr, 20.0, 1.30656296) };
+    if (sr > 60000.0)
+        for (double q : { 0.50979558, 0.60134489, 0.89997622, 2.56291545 })
+            stages.push_back (Biquad::lowPass (sr, 20000.0, q));
+    for (auto& v : data)
+        for (auto& stage : stages)
+            v = stage.process (v);
+}
+
 void fadeOut (const Space& s, std::vector<double>& data)
 {
     const auto n = data.size();
@@ -386,6 +427,7 @@ Response synthesise (const Space& s)
         renderModes (s, c, directArrival, data, rng);
         renderSpring (s, c, directArrival + 0.002, data);
         applyFilters (s, data);
+        measurementChain (s, data);
         fadeOut (s, data);
         r.channels.push_back (std::move (data));
     }

@@ -1,9 +1,13 @@
 #include "Verify.h"
 
+#include "Artwork.h"
+#include "Measure.h"
 #include "WavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -84,6 +88,56 @@ void verifyWav (const Space& s, const std::vector<std::uint8_t>& bytes)
         }
     if (peak >= 0.99f || peak < 0.5f)
         fail ("peak " + std::to_string (peak) + " is not about -1 dBFS");
+}
+
+void verifyAcoustics (const Space& s, const std::vector<std::vector<double>>& played)
+{
+    const auto fail = [&] (const char* format, double a, double b) {
+        char buffer[200];
+        std::snprintf (buffer, sizeof (buffer), format, a, b);
+        throw std::runtime_error (wavFileName (s.index) + " (" + s.name + "): " + buffer);
+    };
+    const auto balance = spectralBalance (played, s.sampleRate);
+    if (s.sampleRate > 48000 && ! (balance.above20kShare < 0.02))
+        fail ("%.1f %% of the energy above 20 kHz (at most %.0f %%)", 100.0 * balance.above20kShare, 2.0);
+    if (! isRoom (s))
+        return;
+
+    const double darker = 1.0 + std::log10 (std::max (1.0, s.volume()));
+    if (! (balance.lateDb <= balance.onsetDb - darker))
+        fail ("late tail only %.1f dB darker than the onset (at least %.1f dB)", balance.onsetDb - balance.lateDb, darker);
+
+    if (s.volume() > 5000.0)
+    {
+        const auto t30s = measure (played, s.sampleRate);
+        const double ratio = t30s.bands[6] / t30s.bands[2];
+        if (! (ratio < 0.5))
+            fail ("8 kHz T30 is %.2f of the 500 Hz T30 (under %.2f in a room this large)", ratio, 0.5);
+    }
+}
+
+void verifyPicture (const Space& s, juce::Rectangle<float> marks)
+{
+    const auto fail = [&] (const std::string& what) { throw std::runtime_error (pictureFileName (s.name) + ": " + what); };
+    const double contrast = outlineContrast (s);
+    if (! (contrast >= 4.5))
+        fail ("outline contrast " + std::to_string (contrast) + ":1 against the ground (at least 4.5:1)");
+    const auto size = (float) pictureSize (s.index);
+    const float margin = 0.04f * size;
+    if (! juce::Rectangle<float> (margin, margin, size - 2 * margin, size - 2 * margin).contains (marks))
+        fail ("marks reach " + marks.toString().toStdString() + ", outside the frame's margin");
+}
+
+void verifyPalettes (const std::vector<Space>& spaces)
+{
+    for (std::size_t i = 0; i < spaces.size(); ++i)
+        for (std::size_t j = i + 1; j < spaces.size(); ++j)
+        {
+            const double d = paletteDistance (spaces[i], spaces[j]);
+            if (! (d >= 15.0))
+                throw std::runtime_error ("palettes of " + spaces[i].name + " and " + spaces[j].name + " only "
+                                          + std::to_string (d) + " apart (at least 15)");
+        }
 }
 
 void verifyPng (const std::vector<std::uint8_t>& bytes, int width, int height, const char* what)
