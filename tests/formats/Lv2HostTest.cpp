@@ -5,6 +5,7 @@
 #include "HostFixture.h"
 #include "Parameters.h"
 #include "StateFile.h"
+#include "AllocationCounter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -340,4 +341,61 @@ TEST (Lv2Host, AnLv2StateRestoresEveryParameterInAFreshInstanceAndInTheVst3)
     const auto vst3Block = vst3PluginBlock (*vst3);
     ASSERT_GE (vst3Block.getSize(), block.getSize());
     EXPECT_EQ (juce::MemoryBlock (vst3Block.getData(), block.getSize()), block);
+}
+
+// Blocks through JUCE's LV2 client (the host's patch messages forged and the
+// plug-in's run() reading them and processing) make no heap call on the audio
+// thread: three parameters move through the host between blocks, and after a
+// warm-up every processBlock is counted on this thread. (JUCE's LV2 hosting
+// itself allocates in a parameter's setValue, which a host calls outside the
+// block; that is left out.)
+TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothing)
+{
+    auto lv2 = loadLv2();
+    ASSERT_NE (lv2, nullptr);
+    setValues (*lv2, everyStageOn);
+    lv2->setNonRealtime (false);
+    lv2->prepareToPlay (testRate, test::testBlock);
+
+    host::HostedParameters parameters (*lv2);
+    const auto input = test::sineBursts (2, 0.5);
+    juce::AudioBuffer<float> buffer (2, test::testBlock);
+    juce::MidiBuffer midi;
+    int position = 0;
+    brakvel::test::AllocationTally total;
+
+    const auto runBlock = [&] (int index, bool counted)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, input, channel, position, test::testBlock);
+
+        position = (position + test::testBlock) % (input.getNumSamples() - test::testBlock);
+        const auto wave = 0.5f + 0.5f * std::sin ((float) index * 0.1f);
+        parameters.find (ID::reverb)->parameter->setValue (wave);
+        parameters.find (ID::input)->parameter->setValue (1.0f - wave);
+        parameters.find (ID::width)->parameter->setValue (wave * 0.5f);
+
+        if (! counted)
+        {
+            lv2->processBlock (buffer, midi);
+            return;
+        }
+
+        brakvel::test::ScopedAllocationCount counter;
+        lv2->processBlock (buffer, midi);
+        total.allocations += counter.tally().allocations;
+        total.deallocations += counter.tally().deallocations;
+    };
+
+    for (int block = 0; block < 50; ++block)
+        runBlock (block, false);
+
+    for (int block = 0; block < 400; ++block)
+        runBlock (block, true);
+
+    EXPECT_TRUE (brakvel::test::countsCAllocator());
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.deallocations, 0);
+    EXPECT_GT (buffer.getMagnitude (0, test::testBlock), 0.0f);
+    lv2->releaseResources();
 }
