@@ -84,8 +84,16 @@ TEST (Standalone, StartsWithoutAnAudioDeviceShowsTheEditorAndQuitsWhenClosed)
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brakvel-standalone", "", false);
     ASSERT_TRUE (home.createDirectory());
 
+    // and no audio device even on a machine that has one: ALSA gets an empty
+    // configuration (no device names resolve), JACK a server that does not exist
+    const auto alsaConfig = home.getChildFile ("asound.conf");
+    ASSERT_TRUE (alsaConfig.replaceWithText ("# nothing\n"));
+
     juce::ChildProcess app;
-    const juce::String command = "HOME=" + home.getFullPathName().quoted ('\'') + " exec " + juce::String (BRAKVEL_STANDALONE).quoted ('\'');
+    const juce::String command = "HOME=" + home.getFullPathName().quoted ('\'')
+                                 + " ALSA_CONFIG_PATH=" + alsaConfig.getFullPathName().quoted ('\'')
+                                 + " JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=brakvel-test-no-server"
+                                 + " exec " + juce::String (BRAKVEL_STANDALONE).quoted ('\'');
     ASSERT_TRUE (app.start (juce::StringArray { "/bin/sh", "-c", command }, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut));
 
     juce::String mainWindow, message;
