@@ -16,9 +16,9 @@ target_compile_definitions(Brakvel PUBLIC
 target_link_libraries(Brakvel PRIVATE juce::juce_audio_utils)
 
 # JUCE's LV2 client describes the plug-in as a plain lv2:Plugin, gives its
-# parameters no units and writes the scale points of `space` as normalised
-# values against a plain range; brakvel-lv2-fixup mends dsp.ttl after the
-# client's own Turtle step has written it.
+# parameters no units, writes the scale points of `space` as normalised values
+# against a plain range and the maintainer's address as a relative IRI;
+# brakvel-lv2-fixup mends dsp.ttl after the client's own Turtle step wrote it.
 add_subdirectory("${PROJECT_SOURCE_DIR}/tools/lv2fixup" "${PROJECT_BINARY_DIR}/tools/lv2fixup")
 add_dependencies(Brakvel_LV2 brakvel-lv2-fixup)
 add_custom_command(TARGET Brakvel_LV2 POST_BUILD
