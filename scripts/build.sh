@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Brakvel in Release, installs the bundle into
-# ~/.vst3 and renders the demo into out/demo/.
+# Sets up the machine, builds Brakvel in Release, installs the VST3 into
+# ~/.vst3, the LV2 into ~/.lv2 and the standalone application into ~/.local/bin
+# (with a desktop entry), and renders the demo into out/demo/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build" -j "$jobs" --target Brakvel_VST3 brakvel-render
+cmake --build "$root/build" -j "$jobs" --target Brakvel_VST3 Brakvel_LV2 Brakvel_Standalone brakvel-render
 
-bundle="$root/build/Brakvel_artefacts/Release/VST3/Brakvel.vst3"
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/Brakvel.vst3"
-cp -R "$bundle" "$HOME/.vst3/"
-echo "Installed $HOME/.vst3/Brakvel.vst3"
+artefacts="$root/build/Brakvel_artefacts/Release"
+for format in VST3:vst3 LV2:lv2; do
+  folder="$HOME/.${format#*:}"
+  bundle="Brakvel.${format#*:}"
+  mkdir -p "$folder"
+  rm -rf "${folder:?}/$bundle"
+  cp -R "$artefacts/${format%%:*}/$bundle" "$folder/"
+  echo "Installed $folder/$bundle"
+done
+
+mkdir -p "$HOME/.local/bin" "$HOME/.local/share/applications"
+install -m 755 "$artefacts/Standalone/Brakvel" "$HOME/.local/bin/Brakvel"
+cat >"$HOME/.local/share/applications/brakvel.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Brakvel
+Comment=Lo-fi convolution reverb
+Exec=$HOME/.local/bin/Brakvel
+Terminal=false
+Categories=AudioVideo;Audio;
+EOF
+echo "Installed $HOME/.local/bin/Brakvel and its desktop entry"
 
 cd "$root"
 "$root/scripts/with-display.sh" "$root/build/tools/render/brakvel-render" --demo "$root/out/demo"

@@ -11,7 +11,9 @@ packages=(
   libfreetype-dev libfontconfig1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev libzita-convolver-dev
-  xvfb xauth openbox x11-apps x11-utils
+  libasound2-dev libjack-jackd2-dev
+  liblilv-dev lilv-utils
+  xvfb xauth openbox x11-apps x11-utils wmctrl
   fonts-inter
   clang-22 libclang-rt-22-dev
 )

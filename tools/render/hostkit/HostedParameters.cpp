@@ -68,12 +68,15 @@ HostedParameters::HostedParameters (juce::AudioPluginInstance& instance)
         if (hosted == nullptr)
             continue;
 
-        // the VST3 parameter ID, as a decimal string
-        const auto hostId = (juce::uint32) hosted->getParameterID().getLargeIntValue();
+        // VST3: the parameter ID as a decimal string; LV2: the parameter's URI,
+        // the plug-in's URI, ':' and the ID
+        const auto hostId = hosted->getParameterID();
+        const auto vst3Id = (juce::uint32) hostId.getLargeIntValue();
 
         for (const auto* id : parameterOrder)
         {
-            if (vst3ParameterIdFor (id) != hostId)
+            if (! (hostId.containsOnly ("0123456789") && vst3ParameterIdFor (id) == vst3Id)
+                && ! hostId.endsWith (juce::String (":") + id))
                 continue;
 
             HostedParameter entry;

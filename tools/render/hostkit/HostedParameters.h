@@ -23,8 +23,8 @@ struct HostedParameter
 };
 
 // The hosted plug-in's parameters, keyed by the plug-in's IDs. Everything is
-// learnt through the VST3 boundary: IDs from the host-side parameter IDs,
-// ranges from the controller's value texts. Build it on the message thread.
+// learnt through the plug-in boundary (VST3 or LV2): IDs from the host-side
+// parameter IDs, ranges from the value texts. Build it on the message thread.
 class HostedParameters
 {
 public:

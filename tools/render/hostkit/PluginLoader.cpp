@@ -38,6 +38,51 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
     return instance;
 }
 
+juce::File defaultLv2Bundle()
+{
+    return juce::File (BRAKVEL_LV2_BUNDLE_DIR);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bundle,
+                                                          const juce::String& uri,
+                                                          double sampleRate,
+                                                          int blockSize,
+                                                          juce::String& error)
+{
+    if (! bundle.getChildFile ("manifest.ttl").existsAsFile())
+    {
+        error = "LV2 bundle not found: " + bundle.getFullPathName();
+        return {};
+    }
+
+    // the instance shares the format's lilv world and outlives the format
+    juce::LV2PluginFormat format;
+    const auto found = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+
+    if (! found.contains (uri))
+    {
+        error = "no LV2 plug-in " + uri + " in " + bundle.getParentDirectory().getFullPathName();
+        return {};
+    }
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, uri);
+
+    if (types.isEmpty())
+    {
+        error = "the LV2 plug-in " + uri + " could not be described";
+        return {};
+    }
+
+    juce::String loadError;
+    auto instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loadError);
+
+    if (instance == nullptr)
+        error = "the LV2 plug-in " + uri + " failed to start: " + loadError;
+
+    return instance;
+}
+
 bool setInputChannels (juce::AudioPluginInstance& instance, int numInputChannels)
 {
     if (numInputChannels != 1 && numInputChannels != 2)

@@ -14,6 +14,19 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
                                                        int blockSize,
                                                        juce::String& error);
 
+// The Brakvel.lv2 bundle of the same build tree.
+juce::File defaultLv2Bundle();
+
+// Loads an LV2 bundle through JUCE's LV2 hosting: the bundle's folder is
+// searched and the plug-in with this URI instantiated. JUCE's LV2 hosting
+// reads ~/.lv2 and the system folders first: lilv keeps the first bundle it
+// meets for a URI, so a copy installed there wins over `bundle`.
+std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bundle,
+                                                          const juce::String& uri,
+                                                          double sampleRate,
+                                                          int blockSize,
+                                                          juce::String& error);
+
 // Mono in / stereo out for one input channel, stereo / stereo for two.
 // False when the plug-in declines the layout.
 bool setInputChannels (juce::AudioPluginInstance& instance, int numInputChannels);

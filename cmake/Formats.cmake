@@ -1,0 +1,36 @@
+# LV2 plug-in and standalone application, built from the same shared code as
+# the VST3.
+
+# Debian's JUCE defines a default JucePlugin_LV2URI (the bare product name)
+# before it reads the generated JuceLV2Defines.h, so the LV2URI of
+# juce_add_plugin alone would leave the binary and its Turtle files naming
+# different plug-ins. Defining it here makes both use the same URI.
+get_target_property(BRAKVEL_LV2_URI Brakvel JUCE_LV2URI)
+target_compile_definitions(Brakvel PUBLIC
+    "JucePlugin_LV2URI=\"${BRAKVEL_LV2_URI}\""
+    # the standalone application plays through ALSA or JACK (loaded at run time)
+    JUCE_ALSA=1
+    JUCE_JACK=1)
+
+# The standalone wrapper's window, device settings and player
+target_link_libraries(Brakvel PRIVATE juce::juce_audio_utils)
+
+# JUCE's LV2 client describes the plug-in as a plain lv2:Plugin, gives its
+# parameters no units, writes the scale points of `space` as normalised values
+# against a plain range and the maintainer's address as a relative IRI;
+# brakvel-lv2-fixup mends dsp.ttl after the client's own Turtle step wrote it.
+add_subdirectory("${PROJECT_SOURCE_DIR}/tools/lv2fixup" "${PROJECT_BINARY_DIR}/tools/lv2fixup")
+add_dependencies(Brakvel_LV2 brakvel-lv2-fixup)
+add_custom_command(TARGET Brakvel_LV2 POST_BUILD
+    COMMAND brakvel-lv2-fixup "$<TARGET_FILE_DIR:Brakvel_LV2>"
+        --uri "${BRAKVEL_LV2_URI}"
+        --class lv2:ReverbPlugin
+        --unit reverb=units:pc --unit lofi=units:pc --unit input=units:db
+        --unit predelay=units:ms --unit length=units:pc --unit width=units:pc
+        --unit preamp=units:db --unit noise=units:pc --unit flutter=units:pc
+        --unit output=units:db
+    VERBATIM)
+
+# The standalone application is our own (source/standalone): JUCE's window and
+# settings dialog, plus a message when no audio device opens.
+target_compile_definitions(Brakvel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)

@@ -1,0 +1,90 @@
+// brakvel-lv2-fixup BUNDLE --uri URI --class CLASS [--unit ID=UNIT]...
+//
+// Mends the dsp.ttl of a built LV2 bundle in place (see Lv2Description.h).
+// The file is replaced only once the mended text is written in full.
+
+#include "Lv2Description.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+int fail (const std::string& message)
+{
+    std::cerr << "brakvel-lv2-fixup: " << message << "\n";
+    return 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+        return fail ("usage: brakvel-lv2-fixup BUNDLE --uri URI --class CLASS [--unit ID=UNIT]...");
+
+    const std::string bundle = argv[1];
+    brakvel::lv2::DescriptionFixes fixes;
+
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+
+        if (i + 1 >= argc)
+            return fail ("option " + option + " needs a value");
+
+        const std::string value = argv[++i];
+
+        if (option == "--uri")
+            fixes.pluginUri = value;
+        else if (option == "--class")
+            fixes.pluginClass = value;
+        else if (option == "--unit" && value.find ('=') != std::string::npos && value.front() != '=' && value.back() != '=')
+            fixes.units[value.substr (0, value.find ('='))] = value.substr (value.find ('=') + 1);
+        else
+            return fail ("unknown option or malformed value: " + option + " " + value);
+    }
+
+    if (fixes.pluginUri.empty() || fixes.pluginClass.empty())
+        return fail ("--uri and --class are required");
+
+    const auto path = bundle + "/dsp.ttl";
+    std::ifstream input (path, std::ios::binary);
+
+    if (! input)
+        return fail ("cannot read " + path);
+
+    std::ostringstream text;
+    text << input.rdbuf();
+
+    std::string mended, error;
+
+    if (! brakvel::lv2::mendDescription (text.str(), fixes, mended, error))
+        return fail (path + ": " + error);
+
+    if (mended == text.str())
+        return 0;
+
+    const auto temporary = path + ".mending";
+    {
+        std::ofstream output (temporary, std::ios::binary | std::ios::trunc);
+        output << mended;
+        output.close();
+
+        if (! output)
+        {
+            std::remove (temporary.c_str());
+            return fail ("cannot write " + temporary);
+        }
+    }
+
+    if (std::rename (temporary.c_str(), path.c_str()) != 0)
+    {
+        std::remove (temporary.c_str());
+        return fail ("cannot replace " + path);
+    }
+
+    return 0;
+}
