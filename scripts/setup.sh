@@ -10,7 +10,7 @@ packages=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfftw3-dev libzita-convolver-dev
+  libfftw3-dev libzita-convolver-dev libexpat1-dev
   libasound2-dev libjack-jackd2-dev
   liblilv-dev lilv-utils
   xvfb xauth openbox x11-apps x11-utils wmctrl

@@ -4,9 +4,9 @@
 #include "dsp/Mix.h"
 #include "gui/PluginEditor.h"
 #include "spaces/SpaceCatalogue.h"
+#include "state/StateDocument.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -15,153 +15,7 @@ constexpr double maximumPreDelaySeconds = 0.22;
 // Before preparation: the longest response, at the lowest common rate.
 constexpr double longestResponseSeconds = 421596.0 / 44100.0;
 constexpr int preparedScratchLength = 2048;
-
-// Our state documents nest two deep. JUCE's XML parser recurses once per level,
-// so a hostile block nested a hundred thousand deep would overflow the stack of
-// whichever host thread restores it: such blocks are refused before parsing.
-constexpr int deepestStateNesting = 64;
-
-// JUCE's parser loops for ever on a processing instruction inside an element
-// that text follows: it skips the instruction as white space, then rolls back
-// to read the text as a character block and meets the instruction again. Our
-// documents have processing instructions only before the root element (the
-// XML declaration), and never a bare "<" in a value, so any "<?" after the
-// first element's start refuses the block, whatever quotes or comments seem to
-// surround it.
-bool hasProcessingInstructionAfterTheRootStarts (const char* text, size_t length)
-{
-    size_t i = 0;
-
-    // the root starts at the first '<' that opens neither "<?" nor "<!"
-    while (i < length && ! (text[i] == '<' && i + 1 < length && text[i + 1] != '?' && text[i + 1] != '!'))
-        ++i;
-
-    for (; i + 1 < length; ++i)
-        if (text[i] == '<' && text[i + 1] == '?')
-            return true;
-
-    return false;
-}
-
-// A cheap, conservative count of element nesting in the XML text of a state
-// block: it may overcount (and refuse) odd documents, never undercount.
-bool isNestingWithinBound (const char* text, size_t length)
-{
-    int depth = 0;
-    size_t i = 0;
-
-    auto startsWith = [&] (const char* token)
-    {
-        const auto tokenLength = std::strlen (token);
-        return length - i >= tokenLength && std::memcmp (text + i, token, tokenLength) == 0;
-    };
-
-    auto skipPast = [&] (const char* terminator)
-    {
-        while (i < length && ! startsWith (terminator))
-            ++i;
-        i += std::strlen (terminator);
-    };
-
-    while (i < length && text[i] != 0)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-        }
-        else if (startsWith ("<!--"))
-        {
-            skipPast ("-->");
-        }
-        else if (startsWith ("<![CDATA["))
-        {
-            skipPast ("]]>");
-        }
-        else if (startsWith ("<?"))
-        {
-            skipPast ("?>");
-        }
-        else if (startsWith ("</"))
-        {
-            --depth;
-            skipPast (">");
-        }
-        else
-        {
-            if (++depth > deepestStateNesting)
-                return false;
-
-            // through the opening tag, quotes and all: "/>" closes it at once
-            char quote = 0;
-
-            for (++i; i < length && text[i] != 0; ++i)
-            {
-                if (quote != 0)
-                {
-                    if (text[i] == quote)
-                        quote = 0;
-                }
-                else if (text[i] == '"' || text[i] == '\'')
-                {
-                    quote = text[i];
-                }
-                else if (text[i] == '>')
-                {
-                    if (text[i - 1] == '/')
-                        --depth;
-                    break;
-                }
-            }
-
-            ++i;
-        }
-    }
-
-    return true;
-}
-
-// JUCE's parser takes a text cut off inside the root's start tag ("<PARAMS")
-// for a whole, empty document, which would reset every parameter: a state
-// document is only whole when its last character closes a tag. `length` ends
-// at the text's terminator.
-bool endsWithClosedTag (const char* text, size_t length)
-{
-    while (length > 0 && juce::CharacterFunctions::isWhitespace (text[length - 1]))
-        --length;
-
-    return length > 0 && text[length - 1] == '>';
-}
-
-// JUCE reads the text "nan" as a NaN, which the parameters would take as their
-// value: a value text that is not a number is read as 0, as any other is.
-void readNonNumbersAsZero (juce::XmlElement& state)
-{
-    for (auto* child : state.getChildIterator())
-        if (child->hasAttribute ("value") && std::isnan (child->getDoubleAttribute ("value")))
-            child->setAttribute ("value", 0.0);
-}
 } // namespace
-
-void BrakvelAudioProcessor::keepParametersTheDocumentLacks (juce::XmlElement& state)
-{
-    // The framework would return a parameter that the document does not mention
-    // to its default; it keeps its current value, written after the document's
-    // own children in ID order.
-    juce::StringArray missing;
-
-    for (const auto* id : brakvel::parameterOrder)
-        if (state.getChildByAttribute ("id", id) == nullptr)
-            missing.add (id);
-
-    missing.sort (false);
-
-    for (const auto& id : missing)
-    {
-        auto* child = state.createNewChildElement ("PARAM");
-        child->setAttribute ("id", id);
-        child->setAttribute ("value", (double) apvts.getRawParameterValue (id)->load());
-    }
-}
 
 BrakvelAudioProcessor::BrakvelAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -226,39 +80,13 @@ juce::AudioProcessorEditor* BrakvelAudioProcessor::createEditor()
 //==============================================================================
 void BrakvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    brakvel::state::write (apvts.copyState(), destData);
 }
 
 void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    constexpr int headerSize = 8; // magic number and text length
-
-    if (data == nullptr || sizeInBytes <= headerSize)
-        return;
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    const auto textLength = (size_t) juce::jlimit (0, sizeInBytes - headerSize, declaredLength);
-
-    // JUCE's XML parser steps over a broken UTF-8 sequence by its lead byte's
-    // length and can read past the end of the text: only valid UTF-8 goes in.
-    const auto* text = bytes + headerSize;
-    const auto validLength = (size_t) (std::find (text, text + textLength, '\0') - text);
-
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) validLength)
-        || ! endsWithClosedTag (text, validLength) || ! isNestingWithinBound (text, textLength)
-        || hasProcessingInstructionAfterTheRootStarts (text, textLength))
-        return;
-
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-    {
-        readNonNumbersAsZero (*xml);
-        keepParametersTheDocumentLacks (*xml);
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
-    }
+    if (auto document = brakvel::state::parse (data, sizeInBytes))
+        apvts.replaceState (brakvel::state::toRestore (*document, apvts));
 }
 
 //==============================================================================

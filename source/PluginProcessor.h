@@ -103,7 +103,6 @@ private:
     // Offline bounces: builds a parked request before the block is processed.
     void buildParkedRequestNow();
     void stopLoaderThread();
-    void keepParametersTheDocumentLacks (juce::XmlElement& state);
 
     brakvel::ParameterReader parameters { apvts };
 

@@ -69,12 +69,6 @@ juce::dsp::ProcessSpec EngineSlots::currentSpec() const noexcept
     return spec;
 }
 
-bool EngineSlots::hasSpec() const noexcept
-{
-    const Lock lock (convLock);
-    return spec.sampleRate > 0.0 && spec.maximumBlockSize > 0;
-}
-
 void EngineSlots::clearSlots()
 {
     EnginePtr first, second;

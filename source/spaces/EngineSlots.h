@@ -26,7 +26,6 @@ public:
     // --- any thread ---
     // The spec that builds must use (a copy taken under the lock).
     juce::dsp::ProcessSpec currentSpec() const noexcept;
-    bool hasSpec() const noexcept;
 
     // Installs an engine as the current one: immediately, or with a 20 ms
     // crossfade from the current one. Returns what must be destroyed by the

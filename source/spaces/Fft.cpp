@@ -33,9 +33,9 @@ TransformBuffer::TransformBuffer (size_t numComplex)
     std::fill (data.get(), data.get() + numComplex, Complex {});
 }
 
-void TransformBuffer::Free::operator() (Complex* data) const noexcept
+void TransformBuffer::Free::operator() (Complex* memory) const noexcept
 {
-    fftwf_free (data);
+    fftwf_free (memory);
 }
 
 std::shared_ptr<const ComplexFft> ComplexFft::forSize (int size)

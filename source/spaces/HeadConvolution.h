@@ -29,7 +29,6 @@ public:
                   size_t numSamples, int numChannels) noexcept;
 
     int getPartition() const noexcept { return partitionSize; }
-    int getNumPartitions() const noexcept { return numPartitions; }
 
 private:
     void completePartition() noexcept;

@@ -10,7 +10,6 @@ namespace brakvel
 SpaceEngine::SpaceEngine (int index, int length, juce::uint64 buildSerial)
     : spaceIndex (index),
       responseLength (length),
-      headLength (length),
       serial (buildSerial)
 {
 }
@@ -100,7 +99,6 @@ std::unique_ptr<SpaceEngine> EngineFactory::build (juce::AudioBuffer<float>&& re
     const auto layout = chooseLayout (length, (int) spec.maximumBlockSize, firstPartition);
 
     auto engine = std::make_unique<SpaceEngine> (spaceIndex, length, serial);
-    engine->headLength = layout.headLength;
     const int headPartition = juce::jlimit (32, juce::jmax (32, juce::nextPowerOfTwo (layout.headLength)),
                                             juce::nextPowerOfTwo ((int) spec.maximumBlockSize));
     engine->head = std::make_unique<HeadConvolution> (response, layout.headLength, headPartition);

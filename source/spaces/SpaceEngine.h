@@ -34,8 +34,6 @@ public:
     // replaces one from a later request.
     juce::uint64 getSerial() const noexcept { return serial; }
 
-    // Samples convolved on the audio thread by the head; the whole response when there is no tail.
-    int getHeadLength() const noexcept { return headLength; }
     const SpaceTail* getTail() const noexcept { return tail.get(); }
 
 private:
@@ -45,7 +43,6 @@ private:
     std::unique_ptr<SpaceTail> tail;
     const int spaceIndex;
     const int responseLength;
-    int headLength = 0;
     const juce::uint64 serial;
 };
 

@@ -26,7 +26,6 @@ public:
     // Offline bounces: the audio thread computes every tail itself, so the
     // worker stands aside and costs nothing.
     void setNonRealtime (bool isNonRealtime) noexcept { nonRealtime.store (isNonRealtime); }
-    bool isNonRealtime() const noexcept { return nonRealtime.load(); }
 
 private:
     void run();

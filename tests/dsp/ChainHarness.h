@@ -2,6 +2,7 @@
 
 #include <Parameters.h>
 #include <PluginProcessor.h>
+#include <ProcessorDriver.h>
 
 #include <chrono>
 #include <memory>
@@ -24,8 +25,7 @@ public:
     // Sets a parameter in plain units, notifying the host as an automation write would.
     void set (const char* id, float plainValue)
     {
-        auto* parameter = processor->apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        setPlain (*processor, id, plainValue);
     }
 
     // No lo-fi, drive, noise or flutter: the wet path is delay and convolution only.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ProcessorDriver.h"
 #include "gui/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +76,7 @@ protected:
 
     void setParameter (const char* id, float plainValue)
     {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        setPlain (processor, id, plainValue);
     }
 
     BrakvelAudioProcessor processor;

@@ -78,6 +78,36 @@ TEST_F (EditorFixture, DisabledLargeKnobLooksTheSameAsAnEnabledOne)
             ASSERT_EQ (enabled.getPixelAt (x, y).getARGB(), disabled.getPixelAt (x, y).getARGB()) << x << ", " << y;
 }
 
+// With arc colours that show, the value arc runs from the start to the value
+// while the knob is enabled and is not drawn while it is disabled; the
+// background arc covers the whole travel either way. Points on the arc's
+// circle (radius 77.8 about the centre of the 200 x 200 knob), worked out by
+// hand: a quarter of the travel (26.0, 76.0), three quarters (174.0, 76.0).
+TEST (LargeKnobLookAndFeelAlone, ValueArcOnlyWhileEnabled)
+{
+    const auto fill = juce::Colour (0xffff0000), outline = juce::Colour (0xff0000ff);
+    LargeKnobLookAndFeel lookAndFeel;
+    lookAndFeel.setColour (juce::Slider::thumbColourId, juce::Colours::white);
+    lookAndFeel.setColour (juce::Slider::rotarySliderOutlineColourId, outline);
+    lookAndFeel.setColour (juce::Slider::rotarySliderFillColourId, fill);
+
+    juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    slider.setLookAndFeel (&lookAndFeel);
+    slider.setBounds (0, 0, 200, 200);
+    setProportion (slider, 0.5);
+
+    const juce::Point<int> withinTheValue { 26, 76 }, pastTheValue { 174, 76 };
+    const auto enabled = snapshotOf (slider);
+    slider.setEnabled (false);
+    const auto disabled = snapshotOf (slider);
+    slider.setLookAndFeel (nullptr);
+
+    EXPECT_EQ (enabled.getPixelAt (withinTheValue.x, withinTheValue.y), fill);
+    EXPECT_EQ (enabled.getPixelAt (pastTheValue.x, pastTheValue.y), outline);
+    EXPECT_EQ (disabled.getPixelAt (withinTheValue.x, withinTheValue.y), outline);
+    EXPECT_EQ (disabled.getPixelAt (pastTheValue.x, pastTheValue.y), outline);
+}
+
 TEST (LargeKnobLookAndFeelAlone, TinyKnobKeepsDiscAndRingButLosesItsThumb)
 {
     LargeKnobLookAndFeel lookAndFeel;

@@ -17,12 +17,6 @@ namespace
         return image;
     }
 
-    // The chevron's three points as the fraction of the height they sit at.
-    std::array<juce::Point<float>, 3> chevronPoints (float w, float h)
-    {
-        return { { { w - 0.7f * h, 0.4f * h }, { w - 0.5f * h, 0.6f * h }, { w - 0.3f * h, 0.4f * h } } };
-    }
-
     float darknessNear (const juce::Image& image, juce::Point<float> p)
     {
         auto darkest = 0.0f;
@@ -62,14 +56,23 @@ TEST (RoundedComboBoxLAFAlone, ChevronScalesWithHeightButCornerDoesNot)
     struct Case
     {
         int width, height;
+        std::array<juce::Point<float>, 3> chevron; // the design's points for this size
     };
 
-    for (auto size : { Case { 320, 44 }, Case { 320, 88 } })
+    const Case cases[] = {
+        { 320, 44, { { { 289.2f, 17.6f }, { 298.0f, 26.4f }, { 306.8f, 17.6f } } } },
+        { 320, 88, { { { 258.4f, 35.2f }, { 276.0f, 52.8f }, { 293.6f, 35.2f } } } },
+    };
+
+    for (const auto& size : cases)
     {
         const auto image = drawBody (size.width, size.height, false);
 
-        for (auto p : chevronPoints ((float) size.width, (float) size.height))
+        for (auto p : size.chevron)
             EXPECT_GT (darknessNear (image, p), 0.6f) << size.height << ": " << p.toString();
+
+        // inside the V, just above its tip, the box stays white
+        EXPECT_TRUE (isOpaqueWhite (image.getPixelAt ((int) size.chevron[1].x, (int) size.chevron[0].y))) << size.height;
 
         // Same corner for both heights: (1, 1) outside, (4, 4) inside the rounding.
         EXPECT_LT (image.getPixelAt (1, 1).getAlpha(), 64) << size.height;

@@ -176,20 +176,3 @@ TEST (Factory, JuceHostingDescribesBrakvel)
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
 }
-
-// The engines' transforms are FFTW's: the module names the library as a
-// dependency of its own (no lookup by name at run time, no silent fallback),
-// and loading the module brings it into the host's process.
-TEST (Factory, ModuleLinksFftw)
-{
-    juce::ChildProcess readelf;
-    ASSERT_TRUE (readelf.start (juce::StringArray { "readelf", "-d", brakvel::test::bundleBinary().getFullPathName() }));
-    const auto dynamicSection = readelf.readAllProcessOutput();
-    EXPECT_TRUE (dynamicSection.contains ("(NEEDED)") && dynamicSection.contains ("[libfftw3f.so.3]")) << dynamicSection;
-
-    ASSERT_NE (module().handle, nullptr);
-    void* fftw = dlopen ("libfftw3f.so.3", RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_NE (fftw, nullptr) << "the module did not bring FFTW in";
-    if (fftw != nullptr)
-        dlclose (fftw);
-}

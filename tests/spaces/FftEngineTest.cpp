@@ -5,46 +5,41 @@
 
 using namespace brakvel;
 
-// The engines' transforms are FFTW's, planned out of place: bit for bit what a
-// plan of FFTW's own makes of the same input, and not the framework's FFT
-// (which rounds differently at these sizes).
-TEST (FftEngine, EnginesTransformWithFftw)
+// The engines' transforms, both ways, are bit for bit what plans of FFTW's own
+// make of the same input: no other FFT rounds the same at every bin.
+TEST (FftEngine, TransformsAreBitForBitFftwsOwn)
 {
     for (const int order : { 6, 10, 15 })
     {
-        SCOPED_TRACE ("order " + std::to_string (order));
-        const int size = 1 << order;
-        const auto fft = ComplexFft::forSize (size);
-        ASSERT_EQ (fft->getSize(), size);
-
-        TransformBuffer in ((size_t) size), ours ((size_t) size), fftws ((size_t) size);
-        juce::Random random (order);
-        for (int i = 0; i < size; ++i)
-            in[(size_t) i] = { random.nextFloat() * 2.0f - 1.0f, random.nextFloat() * 2.0f - 1.0f };
-
-        fft->forward (in.get(), ours.get());
-
-        auto* plan = fftwf_plan_dft_1d (size, reinterpret_cast<fftwf_complex*> (in.get()),
-                                        reinterpret_cast<fftwf_complex*> (fftws.get()), FFTW_FORWARD, FFTW_ESTIMATE);
-        ASSERT_NE (plan, nullptr);
-        fftwf_execute (plan);
-        fftwf_destroy_plan (plan);
-
-        std::vector<Complex> framework ((size_t) size);
-        juce::dsp::FFT (order).perform (in.get(), framework.data(), false);
-
-        int differingFromFftw = 0, differingFromFramework = 0;
-        double largestDifference = 0.0;
-        for (int bin = 0; bin < size; ++bin)
+        for (const int direction : { FFTW_FORWARD, FFTW_BACKWARD })
         {
-            differingFromFftw += ours[(size_t) bin] != fftws[(size_t) bin] ? 1 : 0;
-            differingFromFramework += ours[(size_t) bin] != framework[(size_t) bin] ? 1 : 0;
-            largestDifference = std::max (largestDifference, (double) std::abs (ours[(size_t) bin] - framework[(size_t) bin]));
-        }
+            SCOPED_TRACE ("order " + std::to_string (order) + (direction == FFTW_FORWARD ? ", forward" : ", inverse"));
+            const int size = 1 << order;
+            const auto fft = ComplexFft::forSize (size);
+            ASSERT_EQ (fft->getSize(), size);
 
-        EXPECT_EQ (differingFromFftw, 0);
-        EXPECT_GT (differingFromFramework, 0) << "the engines transform with the framework's FFT";
-        EXPECT_LT (largestDifference, 1e-3 * size) << "not the same transform";
+            TransformBuffer in ((size_t) size), ours ((size_t) size), fftws ((size_t) size);
+            juce::Random random (order);
+            for (int i = 0; i < size; ++i)
+                in[(size_t) i] = { random.nextFloat() * 2.0f - 1.0f, random.nextFloat() * 2.0f - 1.0f };
+
+            if (direction == FFTW_FORWARD)
+                fft->forward (in.get(), ours.get());
+            else
+                fft->inverse (in.get(), ours.get());
+
+            auto* plan = fftwf_plan_dft_1d (size, reinterpret_cast<fftwf_complex*> (in.get()),
+                                            reinterpret_cast<fftwf_complex*> (fftws.get()), direction, FFTW_ESTIMATE);
+            ASSERT_NE (plan, nullptr);
+            fftwf_execute (plan);
+            fftwf_destroy_plan (plan);
+
+            int differing = 0;
+            for (int bin = 0; bin < size; ++bin)
+                differing += ours[(size_t) bin] != fftws[(size_t) bin] ? 1 : 0;
+
+            EXPECT_EQ (differing, 0);
+        }
     }
 }
 

@@ -9,6 +9,8 @@ namespace
 constexpr int tinCan = 27;
 constexpr int cardboard = 20;
 constexpr int closet = 18;
+// Abandoned Shipyard: the longest response, a slow build.
+constexpr int longest = 2;
 
 float spaceNormalised (int index) { return (float) index / 29.0f; }
 
@@ -19,6 +21,65 @@ juce::AudioBuffer<float> impulse (int length)
     buffer.setSample (0, 0, 1.0f);
     buffer.setSample (1, 0, 1.0f);
     return buffer;
+}
+
+// The process's threads (Linux), by id.
+juce::StringArray threadIds()
+{
+    juce::StringArray ids;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ids.add (task.getFileName());
+
+    return ids;
+}
+
+// Nanoseconds a thread of this process has run on a CPU; -1 once it is gone.
+juce::int64 cpuTime (const juce::String& threadId)
+{
+    const auto schedstat = juce::File ("/proc/self/task/" + threadId + "/schedstat").loadFileAsString();
+    return schedstat.isEmpty() ? -1 : schedstat.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+}
+
+// Starts a build of the longest space on the loader thread and returns that
+// thread's id once it has run for 5 ms (a build that is skipped takes
+// microseconds); empty if there is no such thread or the build
+// ended first.
+juce::String loaderThreadMidBuild (BrakvelAudioProcessor& processor)
+{
+    // a first engine starts the tail worker, so the loader is the only new thread
+    setPlain (processor, ID::space, (float) tinCan);
+    setPlainFromAudioThread (processor, ID::space, (float) longest);
+    const auto before = threadIds();
+    processor.pollLoader();
+
+    constexpr juce::int64 working = 5000000; // 5 ms
+
+    while (processor.isLoading())
+    {
+        for (const auto& id : threadIds())
+            if (! before.contains (id) && cpuTime (id) >= working)
+                return id;
+
+        std::this_thread::yield();
+    }
+
+    return {};
+}
+
+// A joined thread is gone at once; one left loading goes on for a hundred
+// milliseconds and more.
+bool isStillWorking (const juce::String& threadId)
+{
+    for (int waited = 0; waited < 100; ++waited)
+    {
+        if (cpuTime (threadId) < 0)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
 }
 
 void dryOnlyReverb (BrakvelAudioProcessor& processor)
@@ -77,16 +138,14 @@ TEST (Loader, AudioThreadChangesCoalesceAndArePickedUpWithACrossfade)
 TEST (Loader, ARequestDuringABuildWaitsForTheNextPoll)
 {
     BrakvelAudioProcessor processor;
-    processor.prepareToPlay (44100.0, 256);
-    setPlainFromAudioThread (processor, ID::space, 2.0f); // the longest space: a slow build
+    processor.prepareToPlay (192000.0, 256);
+    setPlainFromAudioThread (processor, ID::space, (float) longest); // a slow build
     processor.pollLoader();
+    ASSERT_TRUE (processor.isLoading()); // set before the loader thread starts
     setPlainFromAudioThread (processor, ID::space, (float) tinCan);
 
-    if (processor.isLoading())
-    {
-        processor.pollLoader(); // busy: leaves the request parked
-        EXPECT_EQ (processor.getPendingIR(), tinCan);
-    }
+    processor.pollLoader(); // busy: leaves the request parked
+    EXPECT_EQ (processor.getPendingIR(), tinCan);
 
     ASSERT_TRUE (waitForLoader (processor));
     processor.pollLoader();
@@ -157,25 +216,32 @@ TEST (Loader, LengthChangesRebuildTheCurrentSpace)
     EXPECT_EQ (processor.getEngineSlots().getActiveResponseLength(), 2279);
 }
 
+// The loader thread is caught in the middle of a build of the longest space at
+// 192 kHz (hundreds of milliseconds): release and destruction must wait for it.
+// Left running, it would go on loading and would park its engine afterwards.
 TEST (Loader, ReleaseAndDestructionDuringABuildWaitForIt)
 {
     {
         BrakvelAudioProcessor processor;
-        processor.prepareToPlay (48000.0, 512);
-        setPlainFromAudioThread (processor, ID::space, 2.0f);
-        processor.pollLoader();
+        processor.prepareToPlay (192000.0, 512);
+        const auto loader = loaderThreadMidBuild (processor);
+        ASSERT_TRUE (loader.isNotEmpty()) << "no build caught in flight";
+
         processor.releaseResources();
         EXPECT_FALSE (processor.isLoading());
+        EXPECT_FALSE (isStillWorking (loader));
         EXPECT_FALSE (processor.isPreparedForPlayback());
         const auto state = processor.getEngineSlots().snapshot();
         EXPECT_FALSE (state.hasCurrent || state.hasRetired || state.hasParked);
     }
     {
         auto processor = std::make_unique<BrakvelAudioProcessor>();
-        processor->prepareToPlay (48000.0, 512);
-        setPlainFromAudioThread (*processor, ID::space, 2.0f);
-        processor->pollLoader();
-        processor.reset(); // waits for the build; nothing outlives the processor
+        processor->prepareToPlay (192000.0, 512);
+        const auto loader = loaderThreadMidBuild (*processor);
+        ASSERT_TRUE (loader.isNotEmpty()) << "no build caught in flight";
+
+        processor.reset();
+        EXPECT_FALSE (isStillWorking (loader)); // nothing outlives the processor
     }
 }
 

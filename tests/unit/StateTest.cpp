@@ -1,6 +1,9 @@
 #include "PluginProcessor.h"
+#include "ProcessorDriver.h"
 
 #include <gtest/gtest.h>
+
+using brakvel::test::setPlain;
 
 namespace
 {
@@ -43,12 +46,6 @@ void restore (BrakvelAudioProcessor& processor, const juce::MemoryBlock& block)
 float value (BrakvelAudioProcessor& processor, const char* id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
-}
-
-void setPlain (BrakvelAudioProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
 juce::String xmlOf (const juce::MemoryBlock& block)

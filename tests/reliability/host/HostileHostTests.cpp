@@ -106,8 +106,8 @@ TEST (HostileHost, SeededStressAcrossRatesAndBlockSizes)
 // and a parameter thread are busy (needs an X display: scripts/with-display.sh).
 TEST (HostileHost, EditorOpensAndClosesWhileProcessing)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "no X display: run under scripts/with-display.sh";
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+        << "no X display: run under scripts/with-display.sh";
 
     const auto settings = StressSettings::fromEnvironment();
     auto plugin = loadBundle (44100.0, 480);

@@ -114,55 +114,14 @@ TEST (HostileState, LengthFieldsThatLie)
     }
 }
 
-// JUCE's parser recurses once per level. Each deep case would overflow the
-// stack if it reached the parser; each trick would fool a naive depth count.
-TEST (HostileState, DeeplyNestedDocumentsAreRefusedWithoutCrashing)
+// Whole, well-formed documents of our shape are taken; anything else is refused
+// and changes nothing. The deep cases would overflow the stack of a parser that
+// recurses per level; the tricks would fool a naive depth count; the processing
+// instructions once looped a parser for ever (the fuzzer found one).
+TEST (HostileState, DocumentsAreTakenWholeOrRefused)
 {
     constexpr int deep = 100000;
 
-    struct Case
-    {
-        const char* name;
-        juce::String extra;
-        bool restores;
-    };
-
-    const Case cases[] = {
-        { "three levels", repeated ("<x>", 3) + repeated ("</x>", 3), true },
-        { "within the bound", repeated ("<x>", 60) + repeated ("</x>", 60), true },
-        { "wide, not deep", repeated ("<x/>", deep), true },
-        { "deep, in a comment", "<!--" + repeated ("<x>", deep) + "-->", true },
-        { "just past the bound", repeated ("<x>", 70) + repeated ("</x>", 70), false },
-        { "deep and closed", repeated ("<x>", deep) + repeated ("</x>", deep), false },
-        { "deep and never closed", repeated ("<x>", deep), false },
-        { "deep, with bare close tags", repeated ("<x><x></>", deep), false },
-        { "deep, with \"/>\" in the text", repeated ("<x>/>", deep), false },
-        { "deep, with \"/>\" in attributes", repeated ("<x a=\"/>\" b='/>'>", deep), false },
-        { "deep, with CDATA between", repeated ("<x><![CDATA[</x>]]>", deep), false },
-    };
-
-    BrakvelAudioProcessor processor;
-
-    for (const auto& c : cases)
-    {
-        writeAll (processor, settingsB);
-        const auto before = readAll (processor);
-        restore (processor, stateBlock (documentWith (c.extra)));
-
-        if (c.restores)
-            EXPECT_PRED2 (nearlyEqual, readAll (processor), settingsA) << c.name;
-        else
-            EXPECT_EQ (readAll (processor), before) << c.name;
-    }
-}
-
-// JUCE's parser loops for ever on a processing instruction inside an element
-// that text follows (it skips the instruction as white space, then rolls back to
-// read the text and meets the instruction again): the fuzzer found one. Our
-// documents have none inside their elements, so any such block is refused; one
-// before the root (the XML declaration and the like) is fine.
-TEST (HostileState, ProcessingInstructionsInsideElementsAreRefusedWithoutHanging)
-{
     struct Case
     {
         const char* name;
@@ -173,11 +132,40 @@ TEST (HostileState, ProcessingInstructionsInsideElementsAreRefusedWithoutHanging
     const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     const auto plain = documentWith ({});
     const Case cases[] = {
-        { "before the root, after the declaration", plain.replace ("<PARAMS>", "<?app note?><PARAMS>"), true },
-        { "inside, followed by text", documentWith ("<?x?>text"), false },
-        { "inside, followed by an element", documentWith ("<?x?><y/>"), false },
-        { "inside a child, unterminated", documentWith ("<y><?x"), false },
+        { "three levels", documentWith (repeated ("<x>", 3) + repeated ("</x>", 3)), true },
+        { "within the bound", documentWith (repeated ("<x>", 60) + repeated ("</x>", 60)), true },
+        { "wide, not deep", documentWith (repeated ("<x/>", deep)), true },
+        { "deep, in a comment", documentWith ("<!--" + repeated ("<x>", deep) + "-->"), true },
+        { "just past the bound", documentWith (repeated ("<x>", 70) + repeated ("</x>", 70)), false },
+        { "deep and closed", documentWith (repeated ("<x>", deep) + repeated ("</x>", deep)), false },
+        { "deep and never closed", documentWith (repeated ("<x>", deep)), false },
+        { "deep, with bare close tags", documentWith (repeated ("<x><x></>", deep)), false },
+        { "deep, with \"/>\" in the text", documentWith (repeated ("<x>/>", deep)), false },
+        { "deep, with \"/>\" in attributes", documentWith (repeated ("<x a=\"/>\" b='/>'>", deep)), false },
+        { "deep, with CDATA between", documentWith (repeated ("<x><![CDATA[</x>]]>", deep)), false },
+
+        { "instruction before the root, after the declaration", plain.replace ("<PARAMS>", "<?app note?><PARAMS>"), true },
+        { "instruction inside, followed by text", documentWith ("<?x?>text"), false },
+        { "instruction inside, followed by an element", documentWith ("<?x?><y/>"), false },
+        { "instruction inside a child, unterminated", documentWith ("<y><?x"), false },
         { "the fuzzer's finding, in short", declaration + "<PARAMS><PARAM id=\"reverb\" value=\"1\"/><?idth\"<P ?> \"</PARAMS>", false },
+        { "instruction after the root", plain + "<?x?>", false },
+
+        { "white space and a comment after the root", plain + " \n<!-- saved -->\n", true },
+        { "white space before the declaration", " \n" + plain, true },
+        { "text after the root", plain + "x", false },
+        { "a second root", plain + "<PARAMS/>", false },
+        { "a cut-off tag", plain.dropLastCharacters (1), false },
+        { "a document type declaration", plain.replace ("<PARAMS>", "<!DOCTYPE PARAMS><PARAMS>"), false },
+        { "an undefined entity", documentWith ("<x a=\"&bogus;\"/>"), false },
+        { "a control character", documentWith (juce::String::charToString (1)), false },
+        { "an element with too many attributes", documentWith ("<x" + [] {
+                                                                   juce::String attributes;
+                                                                   for (int i = 0; i < 300; ++i)
+                                                                       attributes << " a" << i << "=\"\"";
+                                                                   return attributes;
+                                                               }() + "/>"),
+          false },
     };
 
     BrakvelAudioProcessor processor;
@@ -192,6 +180,36 @@ TEST (HostileState, ProcessingInstructionsInsideElementsAreRefusedWithoutHanging
             EXPECT_PRED2 (nearlyEqual, readAll (processor), settingsA) << c.name;
         else
             EXPECT_EQ (readAll (processor), before) << c.name;
+    }
+}
+
+// Bytes that are not UTF-8 anywhere in the text refuse the block: the lead byte
+// of a sequence cut short, a stray continuation byte, an overlong form, a
+// surrogate, a code point past U+10FFFF, a byte that UTF-8 never uses.
+TEST (HostileState, TextThatIsNotUtf8IsRefused)
+{
+    const char* const sequences[] = { "\xc3", "\x80", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff" };
+
+    BrakvelAudioProcessor processor;
+
+    for (const auto* sequence : sequences)
+    {
+        for (const auto* where : { "<x note=\"@\"/>", "<x/>@", "<x@/>" })
+        {
+            // spliced in as raw bytes: a juce::String would mend them
+            auto text = documentWith (where).toStdString();
+            text.replace (text.find ('@'), 1, sequence);
+
+            juce::MemoryBlock block ("VC2!\0\0\0\0", 8);
+            block.append (text.data(), text.size());
+            block.append ("", 1);
+            setLengthField (block, (juce::uint32) text.size());
+
+            writeAll (processor, settingsB);
+            const auto before = readAll (processor);
+            restore (processor, block);
+            EXPECT_EQ (readAll (processor), before) << where << ", " << juce::String::toHexString (sequence, (int) std::strlen (sequence));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,7 @@ inline PlainValues readAll (BrakvelAudioProcessor& processor)
 inline void writeAll (BrakvelAudioProcessor& processor, const PlainValues& values)
 {
     for (size_t i = 0; i < parameterOrder.size(); ++i)
-    {
-        auto* parameter = processor.apvts.getParameter (parameterOrder[i]);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[i]));
-    }
+        test::setPlain (processor, parameterOrder[i], values[i]);
 }
 
 // Values as the parameters hold them: a plain value comes back from the

@@ -1,15 +1,10 @@
 #include "StateFixtures.h"
 
 using namespace brakvel;
+using brakvel::test::setPlain;
 
 namespace
 {
-void setPlain (BrakvelAudioProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
 struct TailCase
 {
     const char* name;

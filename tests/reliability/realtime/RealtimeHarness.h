@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,8 @@ namespace brakvel::realtime
 // Keeps the optimiser from dropping an allocation whose result is never used.
 inline void* volatile blackHole = nullptr;
 
-inline void setPlain (BrakvelAudioProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
+using test::setPlain;
+using test::waitForLoader;
 
 inline void setRandomValue (BrakvelAudioProcessor& processor, const char* id, juce::Random& random)
 {
@@ -45,21 +43,6 @@ inline juce::MemoryBlock stateWith (BrakvelAudioProcessor& processor, int space,
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     return state;
-}
-
-inline bool waitForLoader (BrakvelAudioProcessor& processor, int timeoutMs = 60000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    while (processor.isLoading())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return true;
 }
 
 // What a host's audio callback does around processBlock: fill the block, call

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-// One JUCE environment (message manager, fonts) for the whole run.
+// One JUCE environment (message manager, fonts) for the whole run; this thread
+// is its message thread.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);

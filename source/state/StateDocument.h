@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The block a host stores for the plug-in: the framework's binary wrapper
+// (the magic "VC2!", the text length, the UTF-8 text of the parameter tree as
+// XML, a 0 byte). Blocks coming back from a host are outside input: they are
+// parsed by expat, never by the framework's XML parser.
+namespace brakvel::state
+{
+// Writes the parameter tree as the block the host stores.
+void write (const juce::ValueTree& parameters, juce::MemoryBlock& block);
+
+// The document inside a block, or nullptr when the block is not a whole,
+// well-formed state document: wrong magic, a text length that is not positive
+// or ends inside the document, anything that is not well-formed UTF-8 XML, a
+// document type declaration, elements nested deeper than `deepestNesting`, or
+// a processing instruction once the root element has started.
+std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
+
+// Our documents nest two deep; anything much deeper is not one of ours.
+inline constexpr int deepestNesting = 64;
+
+// The tree to restore from a parsed document. A value text that is not a
+// number reads as 0, as any other text the framework cannot read as one; a
+// parameter the document does not mention keeps its current value, written
+// after the document's own children in ID order. Unknown children stay.
+juce::ValueTree toRestore (juce::XmlElement& document, const juce::AudioProcessorValueTreeState& current);
+} // namespace brakvel::state

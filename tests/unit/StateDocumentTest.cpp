@@ -1,0 +1,86 @@
+#include "state/StateDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock written (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    brakvel::state::write (tree, block);
+    return block;
+}
+
+juce::MemoryBlock blockOf (const std::string& text)
+{
+    juce::MemoryBlock block ("VC2!", 4);
+    const auto length = (juce::uint32) text.size();
+    const juce::uint8 lengthBytes[] = { (juce::uint8) length, (juce::uint8) (length >> 8), (juce::uint8) (length >> 16), (juce::uint8) (length >> 24) };
+    block.append (lengthBytes, 4);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> parsed (const juce::MemoryBlock& block)
+{
+    return brakvel::state::parse (block.getData(), (int) block.getSize());
+}
+} // namespace
+
+// Whatever tree the plug-in writes, the parser reads back into the same tree:
+// written again, it gives the same bytes (names, order, nesting, every value).
+TEST (StateDocument, WrittenTreesComeBackByteForByte)
+{
+    juce::ValueTree nested ("PARAMS");
+    nested.appendChild (juce::ValueTree ("PARAM", { { "id", "reverb" }, { "value", 12.5 } }), nullptr);
+    juce::ValueTree unknown ("x", { { "b", "2" }, { "a", "1" } });
+    unknown.appendChild (juce::ValueTree ("y", { { "quoted", "&<>\"'" }, { "lines", "one\ntwo\tthree" } }), nullptr);
+    unknown.appendChild (juce::ValueTree ("y", { { "unicode", juce::String (juce::CharPointer_UTF8 ("\xc3\xbcml\xc3\xa4ut \xe2\x82\xac \xf0\x9d\x84\x9e")) } }), nullptr);
+    nested.appendChild (unknown, nullptr);
+    nested.appendChild (juce::ValueTree ("PARAM", { { "id", "space" }, { "value", 27.0 } }), nullptr);
+
+    const juce::ValueTree trees[] = { nested, juce::ValueTree ("OTHER"), juce::ValueTree ("PARAMS", { { "attribute", "on the root" } }) };
+
+    for (const auto& tree : trees)
+    {
+        const auto block = written (tree);
+        const auto document = parsed (block);
+        ASSERT_NE (document, nullptr) << tree.toXmlString();
+        EXPECT_EQ (written (juce::ValueTree::fromXml (*document)), block) << tree.toXmlString();
+    }
+}
+
+// Text and CDATA have no place in the parameter tree: they are passed over,
+// and the elements around them stay in order.
+TEST (StateDocument, TextBetweenElementsIsPassedOver)
+{
+    const auto document = parsed (blockOf ("<PARAMS>text<PARAM id=\"a\"/><![CDATA[<PARAM id=\"b\"/>]]><!-- c --><PARAM id=\"d\"/>\n</PARAMS>"));
+    ASSERT_NE (document, nullptr);
+
+    juce::StringArray ids;
+    for (const auto* child : document->getChildIterator())
+        ids.add (child->getTagName() + ":" + child->getStringAttribute ("id"));
+
+    EXPECT_EQ (ids.joinIntoString (","), "PARAM:a,PARAM:d");
+}
+
+// The header decides how much text there is; the text ends at its first 0 byte.
+TEST (StateDocument, TheHeaderBoundsTheText)
+{
+    const std::string text = "<PARAMS><PARAM id=\"a\"/></PARAMS>";
+    auto block = blockOf (text + std::string (1, '\0') + "junk after the terminator");
+    EXPECT_NE (parsed (block), nullptr);
+
+    block = blockOf (text);
+    for (juce::uint32 length : { 0u, 5u, 0xffffffffu })
+    {
+        auto cut = block;
+        for (int i = 0; i < 4; ++i)
+            static_cast<juce::uint8*> (cut.getData())[4 + i] = (juce::uint8) (length >> (8 * i));
+        EXPECT_EQ (parsed (cut), nullptr) << length;
+    }
+
+    EXPECT_EQ (brakvel::state::parse (nullptr, 100), nullptr);
+    EXPECT_EQ (brakvel::state::parse (block.getData(), 8), nullptr);
+}
