@@ -5,6 +5,7 @@
 
 #include <spaces/EngineWatch.h>
 
+#include <ctime>
 #include <thread>
 
 namespace brakvel::test
@@ -109,7 +110,16 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
     const auto messageThread = std::this_thread::get_id();
     const int buildsBefore = watch.buildsOn (messageThread);
 
+    // the message thread's own processor time for the pick: a figure, not a check
+    auto threadMicroseconds = []
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return 1.0e6 * (double) now.tv_sec + 1.0e-3 * (double) now.tv_nsec;
+    };
+    const auto pickStarted = threadMicroseconds();
     spaceBox().setSelectedId (longestSpace + 1, juce::sendNotificationSync);
+    const auto pickMicroseconds = threadMicroseconds() - pickStarted;
 
     // the message thread built nothing and handed the request on at once
     EXPECT_EQ (watch.buildsOn (messageThread), buildsBefore);
@@ -171,5 +181,6 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
     RecordProperty ("stepOfAnImmediateSwitch", juce::String (immediateStep, 6).toStdString());
     RecordProperty ("oldSpacePeak", juce::String (playback.peak (settled - (size_t) rate / 2, settled), 6).toStdString());
     RecordProperty ("blocksWhileBuilding", blocksWhileBuilding);
+    RecordProperty ("pickMicroseconds", juce::String (pickMicroseconds, 1).toStdString());
 }
 } // namespace brakvel::test
