@@ -2,16 +2,51 @@
 
 namespace brakvel
 {
+juce::String unitFor (const juce::String& parameterID)
+{
+    if (parameterID == ID::input || parameterID == ID::output || parameterID == ID::preamp)
+        return "dB";
+    if (parameterID == ID::predelay)
+        return "ms";
+    if (parameterID == ID::space)
+        return {};
+    return "%";
+}
+
+juce::String textForValue (float plainValue, const juce::String& unit)
+{
+    const auto number = juce::String::formatted ("%.2f", (double) plainValue);
+    return unit.isEmpty() ? number : number + " " + unit;
+}
+
+float valueForText (const juce::String& text, const juce::String& unit)
+{
+    // the number in front; the unit, with or without a space, may follow
+    return text.trim().upToLastOccurrenceOf (unit, false, true).trim().getFloatValue();
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const juce::StringArray& spaceChoices)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     auto addFloat = [&layout] (const char* id, const char* name, float min, float max, float def)
     {
+        const auto unit = unitFor (id);
+        const auto attributes = juce::AudioParameterFloatAttributes()
+                                    .withLabel (unit)
+                                    .withStringFromValueFunction ([unit] (float value, int maximumLength)
+                                                                  {
+                                                                      const auto text = textForValue (value, unit);
+                                                                      return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+                                                                  })
+                                    .withValueFromStringFunction ([unit] (const juce::String& text)
+                                                                  { return valueForText (text, unit); });
+
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion },
                                                                  name,
                                                                  juce::NormalisableRange<float> (min, max),
-                                                                 def));
+                                                                 def,
+                                                                 attributes));
     };
 
     addFloat (ID::reverb, "Reverb", 0.0f, 100.0f, 50.0f);

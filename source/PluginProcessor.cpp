@@ -86,7 +86,13 @@ void BrakvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto document = brakvel::state::parse (data, sizeInBytes))
+    {
+        // a restored space switches at once: hosts restore before they play
+        // and expect the state in effect when this call returns
+        restoringState = true;
         apvts.replaceState (brakvel::state::toRestore (*document, apvts));
+        restoringState = false;
+    }
 }
 
 //==============================================================================
@@ -101,16 +107,35 @@ void BrakvelAudioProcessor::parameterChanged (const juce::String& parameterID, f
         return;
 
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const bool preparedOnMessageThread = isPrepared.load() && messageManager != nullptr
+                                         && messageManager->isThisTheMessageThread();
 
-    if (isPrepared.load() && messageManager != nullptr && messageManager->isThisTheMessageThread())
+    // A restored state is in effect when the host's call returns: hosts restore
+    // before they play, so switching at once cuts no sound.
+    if (preparedOnMessageThread && restoringState.load())
     {
-        if (auto engine = loadIRSync (index))
+        if (auto engine = tryLoadIR (index))
             swapInNewConv (std::move (engine), true);
         return;
     }
 
-    // audio thread or before preparation: store the index and nothing else
+    // Everywhere else the index is parked: the audio thread only stores it. A
+    // pick on the message thread (the editor, the host's own controls) starts
+    // the loader at once, and the engine comes in with the crossfade; offline
+    // the next block builds it, so a bounce changes at the same block every time.
     pendingIR.store (index);
+
+    if (preparedOnMessageThread && ! isNonRealtime())
+    {
+        buildNextAtOnce = true;
+
+        // a host preparing or releasing on another thread holds the loader:
+        // the poller starts the request once it is done
+        const std::unique_lock<std::recursive_mutex> lock (loaderMutex, std::try_to_lock);
+
+        if (lock.owns_lock())
+            startParkedRequest();
+    }
 }
 
 std::unique_ptr<brakvel::SpaceEngine> BrakvelAudioProcessor::loadIRSync (int spaceIndex)
@@ -127,6 +152,18 @@ std::unique_ptr<brakvel::SpaceEngine> BrakvelAudioProcessor::loadIRSync (int spa
     return engineFactory.build (spaceIndex, lengthFraction.load(), spec, serial);
 }
 
+std::unique_ptr<brakvel::SpaceEngine> BrakvelAudioProcessor::tryLoadIR (int spaceIndex) noexcept
+{
+    try
+    {
+        return loadIRSync (spaceIndex);
+    }
+    catch (...)
+    {
+        return {};
+    }
+}
+
 void BrakvelAudioProcessor::swapInNewConv (std::unique_ptr<brakvel::SpaceEngine> engine, bool immediate)
 {
     // whatever the slots let go of dies here, outside the lock
@@ -136,11 +173,14 @@ void BrakvelAudioProcessor::swapInNewConv (std::unique_ptr<brakvel::SpaceEngine>
 
 void BrakvelAudioProcessor::retire (std::unique_ptr<brakvel::SpaceEngine> engine) noexcept
 {
-    if (engine == nullptr)
+    if (engine == nullptr || retiredEngines.tryPush (engine))
         return;
 
-    if (! retiredEngines.tryPush (engine))
-        engine.reset(); // the message thread has not come round for 64 retirements: nothing else left
+    // Only offline: in real time nothing is retired without room (see processBlock).
+    // Offline there is no deadline, and the bounce must not wait for the message thread.
+    jassert (isNonRealtime());
+    BRAKVEL_ALLOCATES_BY_DESIGN;
+    retiredEngines.push (std::move (engine));
 }
 
 void BrakvelAudioProcessor::requestIR (int spaceIndex)
@@ -153,31 +193,8 @@ void BrakvelAudioProcessor::requestIR (int spaceIndex)
     {
         loaderThread = std::thread ([weakThis = juce::WeakReference<BrakvelAudioProcessor> (this), spaceIndex]
                                     {
-                                        auto* self = weakThis.get();
-
-                                        if (self == nullptr)
-                                            return;
-
-                                        if (self->stopLoader.load())
-                                        {
-                                            self->irLoading = false;
-                                            return;
-                                        }
-
-                                        try
-                                        {
-                                            if (auto engine = self->loadIRSync (spaceIndex))
-                                            {
-                                                auto displaced = self->engineSlots.park (std::move (engine));
-                                                juce::ignoreUnused (displaced); // destroyed here, on the loader thread
-                                            }
-                                        }
-                                        catch (const std::exception&)
-                                        {
-                                            // out of memory: the engine in use stays in use
-                                        }
-
-                                        self->irLoading = false;
+                                        if (auto* self = weakThis.get())
+                                            self->runLoader (spaceIndex);
                                     });
     }
     catch (const std::system_error&)
@@ -187,6 +204,57 @@ void BrakvelAudioProcessor::requestIR (int spaceIndex)
         int expected = -1;
         pendingIR.compare_exchange_strong (expected, spaceIndex);
     }
+}
+
+void BrakvelAudioProcessor::runLoader (int spaceIndex)
+{
+    for (int index = spaceIndex;;)
+    {
+        if (stopLoader.load())
+            break;
+
+        if (auto engine = tryLoadIR (index))
+        {
+            auto displaced = engineSlots.park (std::move (engine));
+            juce::ignoreUnused (displaced); // destroyed here, on the loader thread
+        }
+
+        irLoading = false;
+
+        if (stopLoader.load() || ! buildNextAtOnce.exchange (false))
+            return;
+
+        // The message thread starts a request itself when it finds no build
+        // running: whichever side claims the loader first takes the request.
+        bool idle = false;
+        if (! irLoading.compare_exchange_strong (idle, true))
+            return;
+
+        index = pendingIR.exchange (-1);
+
+        if (! brakvel::isValidSpaceIndex (index))
+            break;
+    }
+
+    irLoading = false;
+}
+
+void BrakvelAudioProcessor::startParkedRequest()
+{
+    // a running build takes the request when it ends
+    bool idle = false;
+    if (! irLoading.compare_exchange_strong (idle, true))
+        return;
+
+    const int index = pendingIR.exchange (-1);
+
+    if (! brakvel::isValidSpaceIndex (index))
+    {
+        irLoading = false;
+        return;
+    }
+
+    requestIR (index);
 }
 
 void BrakvelAudioProcessor::stopLoaderThread()
@@ -204,16 +272,12 @@ void BrakvelAudioProcessor::pollLoader()
     const std::lock_guard<std::recursive_mutex> lock (loaderMutex);
     retiredEngines.drain();
 
-    // a request waits for preparation: only then is there a spec to build with
-    if (! isPrepared.load() || pendingIR.load() < 0 || irLoading.load())
+    // A request waits for preparation: only then is there a spec to build with.
+    // Offline the processing thread builds it before its next block.
+    if (! isPrepared.load() || isNonRealtime() || pendingIR.load() < 0)
         return;
 
-    const int index = pendingIR.exchange (-1);
-
-    if (! brakvel::isValidSpaceIndex (index))
-        return;
-
-    requestIR (index);
+    startParkedRequest();
 }
 
 void BrakvelAudioProcessor::buildParkedRequestNow()
@@ -227,7 +291,7 @@ void BrakvelAudioProcessor::buildParkedRequestNow()
     // Only called when the host says it is not real-time, hence no real-time check.
     BRAKVEL_ALLOCATES_BY_DESIGN;
 
-    if (auto engine = loadIRSync (index))
+    if (auto engine = tryLoadIR (index))
         retire (engineSlots.swapInNewConv (std::move (engine), false, getSampleRate()));
 }
 
@@ -248,11 +312,22 @@ void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     // a build still running was made for the old spec
     stopLoaderThread();
     engineSlots.setSpec (spec);
-    engineSlots.clearSlots();
 
+    // The first build already has the current length, which the length watch
+    // then compares against: the first block convolves with the cut response
+    // and rebuilds nothing.
+    const float fraction = parameters.read().length * 0.01f;
+    lengthFraction = fraction;
+    lastLengthFraction = fraction;
+
+    // An engine that cannot be built leaves the one in use playing.
     const int index = (int) apvts.getRawParameterValue (brakvel::ID::space)->load();
-    engineSlots.installAtRest (loadIRSync (index));
-    currentSpace = index;
+
+    if (auto engine = tryLoadIR (index))
+    {
+        engineSlots.installAtRest (std::move (engine));
+        currentSpace = index;
+    }
 
     // ramps of twice the block size; the framework floors seconds x rate, which can
     // fall one step short (959 for 480-sample blocks at 44.1 kHz)
@@ -272,8 +347,11 @@ void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     if (brakvel::isValidSpaceIndex (parked) && parked != currentSpace)
     {
-        currentSpace = parked;
-        engineSlots.installAtRest (loadIRSync (parked));
+        if (auto engine = tryLoadIR (parked))
+        {
+            engineSlots.installAtRest (std::move (engine));
+            currentSpace = parked;
+        }
     }
 
     // A parked request for the space just built is already met: left parked, the
@@ -364,7 +442,10 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     brakvel::applyDrive (buffer, numSamples, values.preamp);
     lofiPath.process (buffer, lofiBuffer, numSamples, values.lofi * 0.01f);
 
-    retire (engineSlots.pickUpParked (getSampleRate()));
+    // A swap lets go of at most one engine. With no room to retire it, the
+    // parked engine waits: nothing is destroyed on this thread.
+    if (offline || retiredEngines.hasRoom())
+        retire (engineSlots.pickUpParked (getSampleRate()));
 
     for (auto* wet : { &wetBuffer, &retiredWetBuffer })
         for (int channel = 0; channel < numChannels; ++channel)

@@ -98,16 +98,29 @@ private:
         BrakvelAudioProcessor& processor;
     };
 
+    // loadIRSync for the threads a failure must not escape from: an engine
+    // that cannot be built (memory exhausted) is no engine, and the one in use stays.
+    std::unique_ptr<brakvel::SpaceEngine> tryLoadIR (int spaceIndex) noexcept;
     // Hands an engine that the audio thread lets go of to the message thread.
     void retire (std::unique_ptr<brakvel::SpaceEngine> engine) noexcept;
     // Offline bounces: builds a parked request before the block is processed.
     void buildParkedRequestNow();
+    // Starts the loader on the parked request unless a build is running (message thread).
+    void startParkedRequest();
+    // The loader thread's body: builds, parks, and goes on with a request
+    // picked on the message thread meanwhile.
+    void runLoader (int spaceIndex);
     void stopLoaderThread();
 
     brakvel::ParameterReader parameters { apvts };
 
     std::atomic<int> pendingIR { -1 };
     std::atomic<bool> irLoading { false };
+    // a space picked on the message thread waits for no poll: the loader takes
+    // it as soon as the build in progress ends
+    std::atomic<bool> buildNextAtOnce { false };
+    // set while the host restores a state: its space is switched to at once
+    std::atomic<bool> restoringState { false };
     std::atomic<juce::uint64> buildCounter { 0 };
 
     brakvel::LofiPath lofiPath;

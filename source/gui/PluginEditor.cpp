@@ -65,16 +65,16 @@ std::array<BrakvelAudioProcessorEditor::Knob, BrakvelAudioProcessorEditor::numKn
     namespace layout = brakvel::layout;
 
     return { {
-        { reverbSlider, reverbLabel, reverbAttachment, ID::reverb, " %", layout::reverbKnobBounds },
-        { lofiSlider, lofiLabel, lofiAttachment, ID::lofi, " %", layout::lofiKnobBounds },
-        { inputSlider, inputLabel, inputAttachment, ID::input, " dB", layout::inputKnobBounds },
-        { predelaySlider, predelayLabel, predelayAttachment, ID::predelay, " ms", layout::predelayKnobBounds },
-        { lengthSlider, lengthLabel, lengthAttachment, ID::length, " %", layout::lengthKnobBounds },
-        { widthSlider, widthLabel, widthAttachment, ID::width, " %", layout::widthKnobBounds },
-        { preampSlider, preampLabel, preampAttachment, ID::preamp, " dB", layout::preampKnobBounds },
-        { noiseSlider, noiseLabel, noiseAttachment, ID::noise, " %", layout::noiseKnobBounds },
-        { flutterSlider, flutterLabel, flutterAttachment, ID::flutter, " %", layout::flutterKnobBounds },
-        { outputSlider, outputLabel, outputAttachment, ID::output, " dB", layout::outputKnobBounds },
+        { reverbSlider, reverbLabel, reverbAttachment, ID::reverb, layout::reverbKnobBounds },
+        { lofiSlider, lofiLabel, lofiAttachment, ID::lofi, layout::lofiKnobBounds },
+        { inputSlider, inputLabel, inputAttachment, ID::input, layout::inputKnobBounds },
+        { predelaySlider, predelayLabel, predelayAttachment, ID::predelay, layout::predelayKnobBounds },
+        { lengthSlider, lengthLabel, lengthAttachment, ID::length, layout::lengthKnobBounds },
+        { widthSlider, widthLabel, widthAttachment, ID::width, layout::widthKnobBounds },
+        { preampSlider, preampLabel, preampAttachment, ID::preamp, layout::preampKnobBounds },
+        { noiseSlider, noiseLabel, noiseAttachment, ID::noise, layout::noiseKnobBounds },
+        { flutterSlider, flutterLabel, flutterAttachment, ID::flutter, layout::flutterKnobBounds },
+        { outputSlider, outputLabel, outputAttachment, ID::output, layout::outputKnobBounds },
     } };
 }
 
@@ -120,19 +120,8 @@ void BrakvelAudioProcessorEditor::initializeControls()
     for (int i = numLargeKnobs; i < numKnobs; ++i)
         attach (knobs[(size_t) i]);
 
-    // After the attachments, which install the parameter's own text conversion.
-    auto applySuffix = [] (juce::Slider& slider, const juce::String& suffix)
-    {
-        slider.setTextValueSuffix ({});
-        slider.textFromValueFunction = [suffix] (double value)
-        { return juce::String::formatted ("%.2f%s", value, suffix.toRawUTF8()); };
-        slider.valueFromTextFunction = [suffix] (const juce::String& text)
-        { return text.upToLastOccurrenceOf (suffix, false, false).getDoubleValue(); };
-    };
-
-    for (auto& knob : knobs)
-        applySuffix (knob.slider, knob.suffix);
-
+    // The attachments give each knob its parameter's own text conversion: the
+    // labels show and read values exactly as the host does.
     for (auto& knob : knobs)
     {
         addAndMakeVisible (knob.label);

@@ -37,7 +37,6 @@ private:
         juce::Label& label;
         std::unique_ptr<SliderAttachment>& attachment;
         const char* parameterID;
-        const char* suffix;
         const juce::Rectangle<int>& bounds;
     };
 

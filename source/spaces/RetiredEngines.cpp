@@ -20,8 +20,30 @@ bool RetiredEngines::tryPush (std::unique_ptr<SpaceEngine>& engine) noexcept
     return true;
 }
 
+void RetiredEngines::push (std::unique_ptr<SpaceEngine> engine)
+{
+    if (tryPush (engine))
+        return;
+
+    const std::lock_guard<std::mutex> lock (overflowMutex);
+    overflow.push_back (std::move (engine));
+}
+
+int RetiredEngines::getNumWaiting() const noexcept
+{
+    const std::lock_guard<std::mutex> lock (overflowMutex);
+    return fifo.getNumReady() + (int) overflow.size();
+}
+
 void RetiredEngines::drain()
 {
+    std::vector<std::unique_ptr<SpaceEngine>> overflowing;
+    {
+        const std::lock_guard<std::mutex> lock (overflowMutex);
+        overflowing.swap (overflow);
+    }
+    overflowing.clear();
+
     const auto scope = fifo.read (fifo.getNumReady());
     scope.forEach ([this] (int index)
                    {

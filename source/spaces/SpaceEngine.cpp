@@ -3,10 +3,21 @@
 #include "ImpulseResponse.h"
 #include "TailWorker.h"
 
+#include <atomic>
 #include <numeric>
 
 namespace brakvel
 {
+namespace
+{
+    std::atomic<EngineLifeObserver*> lifeObserver { nullptr };
+}
+
+void EngineLifeObserver::install (EngineLifeObserver* observer) noexcept
+{
+    lifeObserver = observer;
+}
+
 SpaceEngine::SpaceEngine (int index, int length, juce::uint64 buildSerial)
     : spaceIndex (index),
       responseLength (length),
@@ -15,7 +26,11 @@ SpaceEngine::SpaceEngine (int index, int length, juce::uint64 buildSerial)
 }
 
 // The tail leaves the worker before anything it reads is freed.
-SpaceEngine::~SpaceEngine() = default;
+SpaceEngine::~SpaceEngine()
+{
+    if (auto* observer = lifeObserver.load())
+        observer->engineDestroyed (spaceIndex);
+}
 
 void SpaceEngine::process (const juce::dsp::AudioBlock<const float>& input,
                            juce::dsp::AudioBlock<float>& output) noexcept
@@ -71,6 +86,9 @@ std::unique_ptr<SpaceEngine> EngineFactory::build (int spaceIndex,
                                                    const juce::dsp::ProcessSpec& spec,
                                                    juce::uint64 serial)
 {
+    if (auto* observer = lifeObserver.load())
+        observer->buildStarting (spaceIndex);
+
     auto response = prepareResponse (spaceIndex, lengthFraction);
 
     if (! response.has_value())

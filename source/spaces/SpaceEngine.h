@@ -10,6 +10,22 @@ namespace brakvel
 {
 class TailWorker;
 
+// Watches every engine build and destruction in the process, on the thread
+// that does it: how tests learn which thread built or destroyed an engine, and
+// how they make a build fail as exhausted memory would (buildStarting throws).
+// None is installed in the plug-in.
+class EngineLifeObserver
+{
+public:
+    virtual ~EngineLifeObserver() = default;
+    virtual void buildStarting (int spaceIndex) = 0;
+    virtual void engineDestroyed (int spaceIndex) = 0;
+
+    // Installs an observer (nullptr removes it). The caller keeps it alive
+    // until it is removed, and installs none while engines are being built.
+    static void install (EngineLifeObserver* observer) noexcept;
+};
+
 // One convolution engine with the response of one space, ready to run: it
 // convolves with that response from its very first sample, with no latency.
 // The head of the response is convolved on the audio thread (HeadConvolution);

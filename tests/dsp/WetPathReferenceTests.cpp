@@ -47,8 +47,7 @@ TEST (WetPathReference, ImpulseGivesTheDelayedNormalisedResponse)
         chain.setCleanWetPath();
         chain.prepare (rate, blockSize);
 
-        // the first block notices a length other than the full one and has the space
-        // rebuilt in the background; it then crossfades in over 20 ms
+        // the length set before preparation is in the first build already
         chain.settle (blockSize);
         chain.finishBackgroundBuilds();
         chain.settle (8 * blockSize);

@@ -104,3 +104,73 @@ TEST (HostParameters, ValueTextsFollowTheHostsWrites)
     brakvel::host::HostedParameters::set (*space, 26.0f);
     EXPECT_EQ (space->parameter->getCurrentValueAsText(), "Glass Vase");
 }
+
+// What a host shows in its generic editor, automation lanes and pop-ups: the
+// plug-in's own text and unit, read through the controller.
+TEST (HostParameters, TextsAndUnitsAsTheEditorShowsThem)
+{
+    auto instance = brakvel::test::loadBrakvel();
+    ASSERT_NE (instance, nullptr);
+    brakvel::host::HostedParameters parameters (*instance);
+
+    struct TextCase
+    {
+        const char* id;
+        float plain;
+        const char* text;
+    };
+
+    const TextCase texts[] = {
+        { brakvel::ID::predelay, 20.0f, "20.00 ms" }, { brakvel::ID::predelay, 200.0f, "200.00 ms" },
+        { brakvel::ID::input, -6.0f, "-6.00 dB" },     { brakvel::ID::output, 24.0f, "24.00 dB" },
+        { brakvel::ID::preamp, 0.0f, "0.00 dB" },      { brakvel::ID::reverb, 50.0f, "50.00 %" },
+        { brakvel::ID::length, 10.0f, "10.00 %" },     { brakvel::ID::width, 100.0f, "100.00 %" },
+        { brakvel::ID::space, 26.0f, "Glass Vase" },
+    };
+
+    for (const auto& c : texts)
+    {
+        const auto* parameter = parameters.find (c.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->parameter->getText (parameter->toNormalised (c.plain), 128), c.text) << c.id;
+    }
+
+    const std::pair<const char*, const char*> units[] = {
+        { brakvel::ID::reverb, "%" }, { brakvel::ID::input, "dB" }, { brakvel::ID::predelay, "ms" },
+        { brakvel::ID::length, "%" }, { brakvel::ID::output, "dB" }, { brakvel::ID::space, "" },
+    };
+
+    for (const auto& [id, unit] : units)
+    {
+        EXPECT_EQ (parameters.find (id)->parameter->getLabel(), unit) << id;
+        EXPECT_EQ (parameters.find (id)->unit, unit) << id; // brakvel-render shows the same
+    }
+}
+
+TEST (HostParameters, TypedTextReadsAsTheEditorReadsIt)
+{
+    auto instance = brakvel::test::loadBrakvel();
+    ASSERT_NE (instance, nullptr);
+    brakvel::host::HostedParameters parameters (*instance);
+
+    struct TypedCase
+    {
+        const char* id;
+        const char* typed;
+        float plain;
+    };
+
+    const TypedCase typed[] = {
+        { brakvel::ID::predelay, "20", 20.0f },  { brakvel::ID::predelay, "20 ms", 20.0f }, { brakvel::ID::predelay, "20ms", 20.0f },
+        { brakvel::ID::input, "-6 dB", -6.0f },  { brakvel::ID::output, "-6", -6.0f },     { brakvel::ID::reverb, "50%", 50.0f },
+        { brakvel::ID::noise, "50 %", 50.0f },   { brakvel::ID::flutter, "250 %", 100.0f }, { brakvel::ID::space, "Glass Vase", 26.0f },
+    };
+
+    for (const auto& c : typed)
+    {
+        const auto* parameter = parameters.find (c.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (parameter->toPlain (parameter->parameter->getValueForText (c.typed)), c.plain, 1.0e-3f)
+            << c.id << " '" << c.typed << "'";
+    }
+}

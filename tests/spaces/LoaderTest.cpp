@@ -89,7 +89,7 @@ void dryOnlyReverb (BrakvelAudioProcessor& processor)
 }
 } // namespace
 
-TEST (Loader, ChangesOnTheMessageThreadSwitchAtOnceWhenPrepared)
+TEST (Loader, ChangesOnTheMessageThreadGoToTheLoaderWhenPrepared)
 {
     BrakvelAudioProcessor processor;
     processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
@@ -98,10 +98,14 @@ TEST (Loader, ChangesOnTheMessageThreadSwitchAtOnceWhenPrepared)
     processor.prepareToPlay (44100.0, 256);
     EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
 
+    // prepared: the old engine plays on until the loader's engine is picked up
     processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (cardboard));
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
+    ASSERT_TRUE (waitForLoader (processor));
+    processSilence (processor, 1, 256);
     const auto state = processor.getEngineSlots().snapshot();
     EXPECT_EQ (state.currentSpace, cardboard);
-    EXPECT_EQ (state.xfadeCountdown, 0);
+    EXPECT_GT (state.xfadeCountdown, 0);
 }
 
 TEST (Loader, AudioThreadChangesCoalesceAndArePickedUpWithACrossfade)

@@ -51,6 +51,13 @@ TEST (Lifecycle, TailCoversTheCurrentResponseAndThePreDelay)
     processor.prepareToPlay (48000.0, 512);
     EXPECT_NEAR (processor.getTailLengthSeconds(), 2313.0 / 48000.0 + 0.22, 1e-9);
 
+    // a new space counts once its engine is in use
     processor.apvts.getParameter ("space")->setValueNotifyingHost (2.0f / 29.0f); // Abandoned Shipyard
+    for (int attempt = 0; attempt < 20000 && processor.isLoading(); ++attempt)
+        juce::Thread::sleep (1);
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
     EXPECT_NEAR (processor.getTailLengthSeconds(), 421596.0 / 48000.0 + 0.22, 1e-9);
 }

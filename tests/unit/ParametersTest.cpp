@@ -35,7 +35,6 @@ TEST (Parameters, HostSeesElevenInOrderWithNamesRangesAndDefaults)
         ASSERT_NE (parameter, nullptr);
         EXPECT_EQ (parameter->getParameterID(), expected.id);
         EXPECT_EQ (parameter->getName (100), expected.name);
-        EXPECT_EQ (parameter->getLabel(), "");
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().start, expected.minimum);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().end, expected.maximum);

@@ -227,5 +227,72 @@ TEST (RealtimeSanitizer, OfflineBounceBuildsTheParkedSpaceInTheBlock)
     audio.run (10);
     processor.pollLoader();
 }
+TEST (RealtimeSanitizer, SpacesPickedOnTheMessageThreadWhileBlocksRun)
+{
+    BrakvelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    AudioThread audio (processor, 256);
+    std::atomic<bool> running { true };
+    std::thread audioThread ([&]
+                             {
+                                 while (running)
+                                 {
+                                     audio.runBlock (256);
+                                     std::this_thread::sleep_for (std::chrono::microseconds (300));
+                                 }
+                             });
+
+    // as the editor's selector does: each pick goes to the loader, and its
+    // engine is picked up and crossfaded on the audio thread
+    const int spaces[] = { 27, 20, 14, 16 };
+
+    for (int pick = 0; pick < 24; ++pick)
+    {
+        setPlain (processor, ID::space, (float) spaces[pick % 4]);
+        std::this_thread::sleep_for (std::chrono::milliseconds (pick % 3 == 0 ? 1 : 15));
+        processor.pollLoader();
+    }
+
+    for (int attempt = 0; attempt < 100 && (processor.getPendingIR() >= 0 || processor.isLoading()); ++attempt)
+    {
+        processor.pollLoader();
+        ASSERT_TRUE (waitForLoader (processor));
+    }
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    running = false;
+    audioThread.join();
+    processor.pollLoader();
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, spaces[23 % 4]);
+    EXPECT_TRUE (audio.outputWasFinite());
+}
+
+TEST (RealtimeSanitizer, FullRetirementQueueLeavesTheEngineParked)
+{
+    BrakvelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    AudioThread audio (processor, 256);
+
+    // requestIR does not drain the queue, as the poller does: it fills up, and
+    // then the audio thread takes no more swaps (it would have to free one)
+    bool refused = false;
+
+    for (int swap = 0; swap < 200 && ! refused; ++swap)
+    {
+        processor.requestIR (swap % 2 == 0 ? 27 : 20);
+        ASSERT_TRUE (waitForLoader (processor));
+        audio.runBlock (256);
+        refused = processor.getEngineSlots().snapshot().hasParked;
+    }
+
+    ASSERT_TRUE (refused);
+    audio.run (20);
+    EXPECT_TRUE (processor.getEngineSlots().snapshot().hasParked);
+
+    processor.pollLoader(); // the message thread destroys them
+    audio.run (4);
+    EXPECT_FALSE (processor.getEngineSlots().snapshot().hasParked);
+    processor.pollLoader();
+}
 } // namespace
 } // namespace brakvel::realtime

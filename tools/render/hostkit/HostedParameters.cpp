@@ -7,18 +7,6 @@ namespace brakvel::host
 {
 namespace
 {
-// The plug-in reports no unit texts; these are the units its processing reads.
-juce::String unitFor (const juce::String& id)
-{
-    if (id == ID::input || id == ID::output || id == ID::preamp)
-        return "dB";
-    if (id == ID::predelay)
-        return "ms";
-    if (id == ID::space)
-        return "index";
-    return "%";
-}
-
 float parseNumber (const juce::String& text, bool& ok)
 {
     const auto trimmed = text.trim();
@@ -82,7 +70,8 @@ HostedParameters::HostedParameters (juce::AudioPluginInstance& instance)
             HostedParameter entry;
             entry.id = id;
             entry.name = parameter->getName (64);
-            entry.unit = parameter->getLabel().isNotEmpty() ? parameter->getLabel() : unitFor (id);
+            // the unit the plug-in gives the host (none for a choice)
+            entry.unit = parameter->getLabel();
             entry.parameter = parameter;
 
             if (parameter->isDiscrete())
@@ -97,7 +86,7 @@ HostedParameters::HostedParameters (juce::AudioPluginInstance& instance)
             }
             else
             {
-                // the controller's texts at both ends of the range carry the plain limits
+                // the controller's texts at both ends of the range ("1.00 ms") carry the plain limits
                 entry.minimum = parameter->getText (0.0f, 64).getFloatValue();
                 entry.maximum = parameter->getText (1.0f, 64).getFloatValue();
             }

@@ -1,0 +1,186 @@
+// Picking a space in the editor while a steady tone plays: no click, no build
+// on the message thread, the new space heard within a few blocks.
+
+#include "EditorFixture.h"
+
+#include <spaces/EngineWatch.h>
+
+#include <ctime>
+#include <thread>
+
+namespace brakvel::test
+{
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int longestSpace = 2; // Abandoned Shipyard, 421,596 frames
+    constexpr int xfadeSteps = 960; // 20 ms at 48 kHz
+
+    // A steady 110 Hz tone through a processor, block after block; keeps the output.
+    class Playback
+    {
+    public:
+        explicit Playback (BrakvelAudioProcessor& p) : processor (p) {}
+
+        void play (int numBlocks)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto t = (double) (output.size() + (size_t) i) / rate;
+                    const auto sample = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t));
+                    block.setSample (0, i, sample);
+                    block.setSample (1, i, sample);
+                }
+
+                processor.processBlock (block, midi);
+
+                for (int i = 0; i < blockSize; ++i)
+                    output.push_back (block.getSample (0, i));
+            }
+        }
+
+        // The largest step from one sample to the next in [start, end).
+        float largestStep (size_t start, size_t end) const
+        {
+            float largest = 0.0f;
+            for (auto i = juce::jmax ((size_t) 1, start); i < end; ++i)
+                largest = juce::jmax (largest, std::abs (output[i] - output[i - 1]));
+            return largest;
+        }
+
+        float peak (size_t start, size_t end) const
+        {
+            float largest = 0.0f;
+            for (auto i = start; i < end; ++i)
+                largest = juce::jmax (largest, std::abs (output[i]));
+            return largest;
+        }
+
+        std::vector<float> output;
+
+    private:
+        BrakvelAudioProcessor& processor;
+    };
+
+    class SpacePick : public EditorFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorFixture::SetUp();
+
+            // the reverb alone, so that a switch shows in full
+            for (auto* p : { &processor, &reference })
+            {
+                p->apvts.getParameter (ID::reverb)->setValueNotifyingHost (1.0f);
+                p->prepareToPlay (rate, blockSize);
+            }
+        }
+
+        void TearDown() override
+        {
+            for (int attempt = 0; attempt < 20000 && processor.isLoading(); ++attempt)
+                juce::Thread::sleep (1);
+            EditorFixture::TearDown();
+        }
+
+        EngineWatch watch;
+        // Plays the same tone, and switches to the new space at once in the
+        // block where the editor's processor picks it up: its output is the new
+        // space alone, and its switch the click that the crossfade avoids.
+        BrakvelAudioProcessor reference;
+    };
+} // namespace
+
+TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
+{
+    Playback playback (processor), alone (reference);
+    const int settleBlocks = (int) (2.5 * rate) / blockSize; // the first space's reverb is steady
+    playback.play (settleBlocks);
+    alone.play (settleBlocks);
+    const auto settled = playback.output.size();
+    const float steadyStep = playback.largestStep (settled - (size_t) rate / 2, settled);
+
+    const auto messageThread = std::this_thread::get_id();
+    const int buildsBefore = watch.buildsOn (messageThread);
+
+    // the message thread's own processor time for the pick: a figure, not a check
+    auto threadMicroseconds = []
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return 1.0e6 * (double) now.tv_sec + 1.0e-3 * (double) now.tv_nsec;
+    };
+    const auto pickStarted = threadMicroseconds();
+    spaceBox().setSelectedId (longestSpace + 1, juce::sendNotificationSync);
+    const auto pickMicroseconds = threadMicroseconds() - pickStarted;
+
+    // the message thread built nothing and handed the request on at once
+    EXPECT_EQ (watch.buildsOn (messageThread), buildsBefore);
+    EXPECT_EQ (processor.getPendingIR(), -1);
+    EXPECT_TRUE (processor.isLoading() || processor.getEngineSlots().snapshot().hasParked);
+
+    // the old space plays on while the loader builds, one block at a time as
+    // a host's audio callback would call
+    int blocksWhileBuilding = 0;
+
+    while (! processor.getEngineSlots().snapshot().hasParked && blocksWhileBuilding < 20000)
+    {
+        playback.play (1);
+        alone.play (1);
+        ++blocksWhileBuilding;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    ASSERT_TRUE (processor.getEngineSlots().snapshot().hasParked);
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, 0);
+    EXPECT_EQ (watch.buildsOn (messageThread), buildsBefore);
+
+    // the next block takes it; the reference switches at once in the same block
+    reference.swapInNewConv (reference.loadIRSync (longestSpace), true);
+    const auto pickedUp = playback.output.size();
+    const int after = (int) (1.0 * rate) / blockSize;
+    playback.play (1);
+    alone.play (1);
+    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, longestSpace);
+    playback.play (after - 1);
+    alone.play (after - 1);
+    const auto end = playback.output.size();
+
+    // after the 20 ms (two blocks) only the new space is heard, as it sounds alone
+    const auto faded = pickedUp + 2 * (size_t) blockSize;
+    float largestDifference = 0.0f;
+    for (auto i = faded; i < end; ++i)
+        largestDifference = juce::jmax (largestDifference, std::abs (playback.output[i] - alone.output[i]));
+    EXPECT_LT (largestDifference, 1.0e-6f);
+    EXPECT_FALSE (processor.getEngineSlots().snapshot().hasRetired);
+
+    // Mixing the old space's output b and the new one's a with a weight w
+    // that rises by 1/960 a sample, a step is at most the larger of their own
+    // steps plus |a - b| / 960. The new space's own steps are taken once it has
+    // played for 20 ms: right after its switch the reference still starts
+    // from silence.
+    const float newStep = alone.largestStep (faded, end);
+    const float peaks = playback.peak (settled - (size_t) rate / 2, settled) + alone.peak (pickedUp, end);
+    const float allowed = juce::jmax (steadyStep, newStep) + peaks / (float) xfadeSteps + 1.0e-6f;
+    const float largest = playback.largestStep (pickedUp, end);
+    EXPECT_LT (largest, allowed) << "the old space's steps " << steadyStep << ", the new one's " << newStep;
+
+    // switched at once, the output jumps by the old space's output at that sample
+    const float immediateStep = alone.largestStep (pickedUp, pickedUp + 1);
+
+    RecordProperty ("largestStepDuringTheFade", juce::String (playback.largestStep (pickedUp, faded), 6).toStdString());
+    RecordProperty ("largestStepAfterPick", juce::String (largest, 6).toStdString());
+    RecordProperty ("allowedStep", juce::String (allowed, 6).toStdString());
+    RecordProperty ("stepOfAnImmediateSwitch", juce::String (immediateStep, 6).toStdString());
+    RecordProperty ("oldSpacePeak", juce::String (playback.peak (settled - (size_t) rate / 2, settled), 6).toStdString());
+    RecordProperty ("blocksWhileBuilding", blocksWhileBuilding);
+    RecordProperty ("pickMicroseconds", juce::String (pickMicroseconds, 1).toStdString());
+}
+} // namespace brakvel::test
