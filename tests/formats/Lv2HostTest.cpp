@@ -250,12 +250,14 @@ TEST (Lv2Host, RendersEqualTheVst3sBitForBit)
         { "lofi", { { ID::lofi, 45.0f } }, 512 },
         { "input", { { ID::input, -3.0f } }, 512 },
         { "predelay", { { ID::predelay, 35.0f } }, 512 },
-        { "length", { { ID::length, 40.0f } }, 512 },
+        // the same order of events for a shortened response: the VST3 prepares with
+        // the length already set, the LV2 rebuilds when the length arrives
+        { "length", { { ID::length, 40.0f } }, 512, false },
         { "width", { { ID::width, 60.0f } }, 512 },
         { "preamp", { { ID::preamp, 9.0f } }, 512 },
         { "flutter", { { ID::flutter, 50.0f } }, 512 },
         // JUCE's LV2 client prepares the processor when the host instantiates it and
-        // JUCE's LV2 hosting restores the state after that, so a full-length space
+        // JUCE's LV2 hosting sets the values after that, so a full-length space
         // is built by a rebuild on the message thread, not by the preparation as in
         // the VST3: the two engines agree to FFT rounding, far below -200 dBFS
         { "space", { { ID::space, 11.0f } }, 512, false },

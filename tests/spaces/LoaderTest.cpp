@@ -47,8 +47,12 @@ juce::int64 cpuTime (const juce::String& threadId)
 // ended first.
 juce::String loaderThreadMidBuild (BrakvelAudioProcessor& processor)
 {
-    // a first engine starts the tail worker, so the loader is the only new thread
+    // a first engine starts the tail worker, so the loader is the only new thread;
+    // a pick on the message thread is built by the loader: let it finish and land
     setPlain (processor, ID::space, (float) tinCan);
+    if (! waitForLoader (processor))
+        return {};
+    processSilence (processor, 1, 512);
     setPlainFromAudioThread (processor, ID::space, (float) longest);
     const auto before = threadIds();
     processor.pollLoader();
