@@ -48,17 +48,7 @@ bool BrakvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
     const auto mainInput = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
                                                         : layouts.inputBuses.getReference (0);
-    if (mainInput != juce::AudioChannelSet::mono() && mainInput != juce::AudioChannelSet::stereo())
-        return false;
-
-    if (layouts.inputBuses.size() >= 2)
-    {
-        const auto second = layouts.inputBuses.getReference (1);
-        if (! second.isDisabled() && second != juce::AudioChannelSet::mono() && second != juce::AudioChannelSet::stereo())
-            return false;
-    }
-
-    return true;
+    return mainInput == juce::AudioChannelSet::mono() || mainInput == juce::AudioChannelSet::stereo();
 }
 
 double BrakvelAudioProcessor::getTailLengthSeconds() const

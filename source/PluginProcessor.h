@@ -78,7 +78,6 @@ public:
     bool isPreparedForPlayback() const noexcept { return isPrepared.load(); }
     int getCurrentSpace() const noexcept { return currentSpace; }
     const brakvel::EngineSlots& getEngineSlots() const noexcept { return engineSlots; }
-    const brakvel::LofiPath& getLofiPath() const noexcept { return lofiPath; }
     const brakvel::PreDelay& getPreDelay() const noexcept { return preDelay; }
     int getRetiredEnginesWaiting() const noexcept { return retiredEngines.getNumWaiting(); }
     int getInputRampLength() const noexcept { return inputRampLength; }
