@@ -48,17 +48,7 @@ bool BrakvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
     const auto mainInput = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
                                                         : layouts.inputBuses.getReference (0);
-    if (mainInput != juce::AudioChannelSet::mono() && mainInput != juce::AudioChannelSet::stereo())
-        return false;
-
-    if (layouts.inputBuses.size() >= 2)
-    {
-        const auto second = layouts.inputBuses.getReference (1);
-        if (! second.isDisabled() && second != juce::AudioChannelSet::mono() && second != juce::AudioChannelSet::stereo())
-            return false;
-    }
-
-    return true;
+    return mainInput == juce::AudioChannelSet::mono() || mainInput == juce::AudioChannelSet::stereo();
 }
 
 double BrakvelAudioProcessor::getTailLengthSeconds() const
@@ -329,12 +319,8 @@ void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         currentSpace = index;
     }
 
-    // ramps of twice the block size; the framework floors seconds x rate, which can
-    // fall one step short (959 for 480-sample blocks at 44.1 kHz)
-    const double rampSeconds = 2.0 * maximumBlock / sampleRate;
-    inputGain.reset (sampleRate, rampSeconds);
-    outputGain.reset (sampleRate, rampSeconds);
-    inputRampLength = (int) std::floor (rampSeconds * sampleRate);
+    // the output gain ramps over two blocks, as the pre-delay's input gain does
+    outputGain.reset (sampleRate, 2.0 * maximumBlock / sampleRate);
 
     preDelay.prepare (spec);
     noise.reseed (juce::Random::getSystemRandom().nextInt64());
@@ -418,7 +404,8 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     brakvel::zeroNonFinite (buffer, numSamples);
 
     const auto values = parameters.read();
-    inputGain.setTargetValue (juce::Decibels::decibelsToGain (values.input));
+    const float inputGain = juce::Decibels::decibelsToGain (values.input);
+    preDelay.setInputGain (inputGain);
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (values.output));
 
     // a new length rebuilds the current space
@@ -433,12 +420,12 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // the dry path gets the new input gain at once; the reverb path gets it again,
     // ramped, as it enters the pre-delay
-    buffer.applyGain (0, numSamples, inputGain.getTargetValue());
+    buffer.applyGain (0, numSamples, inputGain);
 
     for (int channel = 0; channel < numChannels; ++channel)
         dryBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
 
-    preDelay.process (buffer, numSamples, getSampleRate(), values.predelay, values.flutter * 0.01f, inputGain);
+    preDelay.process (juce::dsp::AudioBlock<float> (buffer), values.predelay, values.flutter * 0.01f);
     brakvel::applyDrive (buffer, numSamples, values.preamp);
     lofiPath.process (buffer, lofiBuffer, numSamples, values.lofi * 0.01f);
 

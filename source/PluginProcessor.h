@@ -78,10 +78,9 @@ public:
     bool isPreparedForPlayback() const noexcept { return isPrepared.load(); }
     int getCurrentSpace() const noexcept { return currentSpace; }
     const brakvel::EngineSlots& getEngineSlots() const noexcept { return engineSlots; }
-    const brakvel::LofiPath& getLofiPath() const noexcept { return lofiPath; }
     const brakvel::PreDelay& getPreDelay() const noexcept { return preDelay; }
     int getRetiredEnginesWaiting() const noexcept { return retiredEngines.getNumWaiting(); }
-    int getInputRampLength() const noexcept { return inputRampLength; }
+    int getInputRampLength() const noexcept { return preDelay.getInputRampLength(); }
 
     // Gives all four scratch buffers this shape (allocates only when growing).
     void resizeScratch (int numChannels, int numSamples);
@@ -127,8 +126,7 @@ private:
     brakvel::PreDelay preDelay;
     brakvel::NoiseSource noise;
     int currentSpace = -1;
-    juce::SmoothedValue<float> inputGain { 1.0f }, outputGain { 1.0f };
-    int inputRampLength = 0;
+    juce::SmoothedValue<float> outputGain { 1.0f };
 
     std::atomic<float> lengthFraction { 1.0f };
     double lastLengthFraction = 1.0;

@@ -22,15 +22,26 @@ void PreDelay::Line::reset() noexcept
 
 void PreDelay::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    predelayLine.setMaximumDelayInSamples ((int) (0.5 * spec.sampleRate + 0.5));
+    sampleRate = spec.sampleRate;
+    predelayLine.setMaximumDelayInSamples ((int) (0.5 * sampleRate + 0.5));
+
+    if (sampleRate > 0.0)
+    {
+        // the framework floors seconds x rate, which can fall one step short of
+        // two blocks (959 for 480-sample blocks at 44.1 kHz)
+        const double rampSeconds = 2.0 * (int) spec.maximumBlockSize / sampleRate;
+        inputGain.reset (sampleRate, rampSeconds);
+        inputRampLength = (int) std::floor (rampSeconds * sampleRate);
+    }
 }
 
-void PreDelay::process (juce::AudioBuffer<float>& buffer,
-                        int numSamples,
-                        double sampleRate,
-                        float predelayMs,
-                        float flutter,
-                        juce::SmoothedValue<float>& inputGain) noexcept
+void PreDelay::reset() noexcept
+{
+    predelayLine.reset();
+    inputGain.setCurrentAndTargetValue (inputGain.getTargetValue());
+}
+
+void PreDelay::process (const juce::dsp::AudioBlock<float>& block, float predelayMs, float flutter) noexcept
 {
     // without a rate there is no delay to compute, and an infinite phase step would
     // leave the oscillator at NaN for good (its phase survives preparation)
@@ -43,9 +54,10 @@ void PreDelay::process (juce::AudioBuffer<float>& buffer,
     const float increment = rateHz * twoPi / fs;
     const float depthSeconds = 0.02f * flutter;
     const float baseSeconds = predelayMs * 0.001f;
-    const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    float* channels[2] = { numChannels > 0 ? buffer.getWritePointer (0) : nullptr,
-                           numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
+    const int numSamples = (int) block.getNumSamples();
+    const int numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    float* channels[2] = { numChannels > 0 ? block.getChannelPointer (0) : nullptr,
+                           numChannels > 1 ? block.getChannelPointer (1) : nullptr };
 
     for (int i = 0; i < numSamples; ++i)
     {

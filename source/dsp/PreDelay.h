@@ -8,24 +8,30 @@
 namespace brakvel
 {
 // The pre-delay of the reverb path, its length wobbling like worn tape.
-// The input gain ramp is applied as samples enter the line.
+// The input gain ramps as samples enter the line.
 class PreDelay
 {
 public:
-    // Half a second of line, rounded to the nearest sample; clears the line.
+    // Half a second of line, rounded to the nearest sample, and an input gain
+    // ramp of two maximum blocks. Clears the line and settles the gain on its
+    // target; the flutter phase goes on where it was.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // Replaces the first numSamples of every channel (up to two) by the delayed
-    // signal. predelayMs is the base delay, flutter the depth/rate amount 0..1.
-    void process (juce::AudioBuffer<float>& buffer,
-                  int numSamples,
-                  double sampleRate,
-                  float predelayMs,
-                  float flutter,
-                  juce::SmoothedValue<float>& inputGain) noexcept;
+    // Clears the line and settles the input gain on its target; keeps the flutter phase.
+    void reset() noexcept;
+
+    // The linear input gain the following samples ramp to.
+    void setInputGain (float gain) noexcept { inputGain.setTargetValue (gain); }
+
+    // Replaces every channel of the block (up to two) by the delayed signal.
+    // predelayMs is the base delay, flutter the depth/rate amount 0..1. Before
+    // preparation (no rate yet) it leaves the block as it is.
+    void process (const juce::dsp::AudioBlock<float>& block, float predelayMs, float flutter) noexcept;
 
     float getFlutterPhase() const noexcept { return flutterPhase; }
     int getMaximumDelayInSamples() const noexcept { return predelayLine.getMaximumDelayInSamples(); }
+    // Samples the input gain takes to reach a new target.
+    int getInputRampLength() const noexcept { return inputRampLength; }
 
     // A linear-interpolating delay line for up to two channels that computes what
     // juce::dsp::DelayLine<float, Linear> computes, to the bit, when every sample
@@ -77,6 +83,9 @@ public:
 
 private:
     Line predelayLine;
+    double sampleRate = 0.0;
+    juce::SmoothedValue<float> inputGain { 1.0f };
+    int inputRampLength = 0;
     float flutterPhase = 0.0f; // radians, 0 .. 2 pi; survives preparation
 };
 } // namespace brakvel

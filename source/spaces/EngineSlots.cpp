@@ -93,7 +93,7 @@ void EngineSlots::installAtRest (EnginePtr engine)
         convSlots[0] = std::move (engine);
         activeSlot = 0;
         xfadeSteps = 0;
-        xfadeGain = xfadeTarget = 1.0f;
+        xfadeGain = 1.0f;
         xfadeCountdown = 0;
     }
 }
@@ -144,13 +144,12 @@ EngineSlots::EnginePtr EngineSlots::swapLocked (EnginePtr engine, bool immediate
 
     if (! hasCurrent || immediate || xfadeSteps <= 0)
     {
-        xfadeGain = xfadeTarget = 1.0f;
+        xfadeGain = 1.0f;
         xfadeCountdown = 0;
     }
     else
     {
         xfadeGain = 0.0f;
-        xfadeTarget = 1.0f;
         xfadeCountdown = xfadeSteps;
         xfadeStep = 1.0f / (float) xfadeSteps;
     }
@@ -258,12 +257,12 @@ void EngineSlots::process (const juce::AudioBuffer<float>& input,
 
                 if (xfadeCountdown < 1)
                 {
-                    weight = xfadeTarget;
+                    weight = 1.0f;
                 }
                 else
                 {
                     if (--xfadeCountdown == 0)
-                        xfadeGain = xfadeTarget;
+                        xfadeGain = 1.0f;
                     else
                         xfadeGain += xfadeStep;
 
@@ -278,9 +277,6 @@ void EngineSlots::process (const juce::AudioBuffer<float>& input,
         {
             // the fade ended in an earlier block: the retired engine no longer
             // runs, and leaves the audio thread (it is destroyed elsewhere)
-            if (xfadeTarget != 1.0f)
-                wetBlock.multiplyBy (xfadeTarget);
-
             retired.tryPush (retiredSlot);
         }
     }
@@ -299,7 +295,6 @@ EngineSlots::Snapshot EngineSlots::snapshot() const noexcept
              xfadeCountdown,
              xfadeSteps,
              xfadeGain,
-             xfadeTarget,
              xfadeStep };
 }
 } // namespace brakvel

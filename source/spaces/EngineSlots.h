@@ -72,7 +72,7 @@ public:
     {
         bool hasCurrent, hasRetired, hasParked;
         int currentSpace, retiredSpace, activeSlot, xfadeCountdown, xfadeSteps;
-        float xfadeGain, xfadeTarget, xfadeStep;
+        float xfadeGain, xfadeStep;
     };
     Snapshot snapshot() const noexcept;
 
@@ -83,7 +83,7 @@ private:
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
     EnginePtr convSlots[2];
     std::atomic<int> activeSlot { 0 };
-    float xfadeGain = 0.0f, xfadeTarget = 0.0f;
+    float xfadeGain = 0.0f;
     int xfadeCountdown = 0;
     float xfadeStep = 0.0f;
     int xfadeSteps = 0;

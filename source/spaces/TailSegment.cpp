@@ -106,7 +106,7 @@ TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channels
     for (auto& copy : copies)
     {
         // A slot is read only once its marker names the chunk written into it, so
-        // the slots need no clearing (clearing them was half of a build).
+        // the slots need no clearing, which would cost as much as filling them.
         copy.spectraRe.malloc (slotFloats);
         copy.spectraIm.malloc (slotFloats);
         copy.outputs.malloc (outputFloats);

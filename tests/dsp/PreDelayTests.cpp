@@ -6,14 +6,12 @@
 
 namespace
 {
-// A pre-delay prepared at one rate, with a unity input gain ramp of its own.
+// A pre-delay prepared at one rate, its input gain at unity.
 struct PreDelayFixture
 {
-    explicit PreDelayFixture (double rate) : sampleRate (rate)
+    explicit PreDelayFixture (double rate, juce::uint32 maximumBlock = 512) : sampleRate (rate)
     {
-        preDelay.prepare ({ sampleRate, 512, 2 });
-        inputGain.reset (sampleRate, 0.01);
-        inputGain.setCurrentAndTargetValue (1.0f);
+        preDelay.prepare ({ sampleRate, maximumBlock, 2 });
     }
 
     // Runs a signal (same on both channels) through in blocks; returns the left output.
@@ -28,7 +26,7 @@ struct PreDelayFixture
         {
             const int n = juce::jmin (blockSize, length - start);
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
-            preDelay.process (block, n, sampleRate, predelayMs, flutter, inputGain);
+            preDelay.process (juce::dsp::AudioBlock<float> (block), predelayMs, flutter);
         }
 
         for (int i = 0; i < length; ++i)
@@ -40,7 +38,6 @@ struct PreDelayFixture
 
     double sampleRate;
     brakvel::PreDelay preDelay;
-    juce::SmoothedValue<float> inputGain;
 };
 
 // Through a linear-interpolating delay a ramp n stays a ramp, n - d: the output
@@ -177,26 +174,44 @@ TEST (PreDelay, AStepInPreDelayJumpsAtTheNextBlock)
         ASSERT_NEAR (5000.0f + (float) i - after[i], 4410.0f, 2.0e-3f) << i;
 }
 
-// The input gain ramp scales each sample as it enters the line, one ramp step per
-// sample (not per channel), so the delayed output carries the ramp.
+// The input gain ramps over two maximum blocks and scales each sample as it
+// enters the line, one ramp step per sample (not per channel), so the delayed
+// output carries the ramp.
 TEST (PreDelay, InputGainRampScalesSamplesAsTheyEnter)
 {
     constexpr double rate = 48000.0;
-    PreDelayFixture fixture (rate);
-    fixture.inputGain.reset (96); // steps
-    fixture.inputGain.setCurrentAndTargetValue (1.0f);
-    fixture.inputGain.setTargetValue (2.0f);
+    PreDelayFixture fixture (rate, 48);
+    const int steps = fixture.preDelay.getInputRampLength();
+    ASSERT_EQ (steps, 96);
+    fixture.preDelay.setInputGain (2.0f);
 
     const auto out = fixture.run (std::vector<float> (400, 1.0f), 1.0f, 0.0f, 32);
 
     for (int i = 0; i < 400; ++i)
     {
         const int entered = i - 48; // 1 ms at 48 kHz
-        const float expected = entered < 0 ? 0.0f : (entered >= 95 ? 2.0f : 1.0f + (float) (entered + 1) / 96.0f);
+        const float expected = entered < 0 ? 0.0f : (entered >= steps - 1 ? 2.0f : 1.0f + (float) (entered + 1) / (float) steps);
         ASSERT_NEAR (out[(size_t) i], expected, 1.0e-5f) << i;
     }
+}
 
-    EXPECT_FALSE (fixture.inputGain.isSmoothing());
+// reset() empties the line and lands the gain on its target at once; the
+// oscillator goes on where it was.
+TEST (PreDelay, ResetEmptiesTheLineAndSettlesTheGain)
+{
+    PreDelayFixture fixture (48000.0, 48);
+    fixture.run (std::vector<float> (1000, 0.7f), 1.0f, 0.5f);
+    fixture.preDelay.setInputGain (2.0f);
+    fixture.run (std::vector<float> (10, 0.7f), 1.0f, 0.0f); // the ramp has begun
+    const float phase = fixture.preDelay.getFlutterPhase();
+
+    fixture.preDelay.reset();
+    EXPECT_EQ (fixture.preDelay.getFlutterPhase(), phase);
+
+    const auto out = fixture.run (std::vector<float> (200, 1.0f), 1.0f, 0.0f);
+
+    for (int i = 0; i < 200; ++i)
+        ASSERT_NEAR (out[(size_t) i], i < 48 ? 0.0f : 2.0f, 1.0e-4f) << i;
 }
 
 TEST (PreDelay, PrepareEmptiesTheLineButKeepsTheFlutterPhase)
@@ -220,13 +235,18 @@ namespace
 // its line nor leave the oscillator at NaN for the blocks that follow.
 TEST (PreDelay, WithoutARateLeavesTheOscillatorUsable)
 {
-    PreDelayFixture fixture (44100.0);
+    brakvel::PreDelay unprepared;
     juce::AudioBuffer<float> buffer (2, 64);
     buffer.clear();
     buffer.setSample (0, 0, 1.0f);
 
-    fixture.preDelay.process (buffer, 64, 0.0, 10.0f, 1.0f, fixture.inputGain);
-    EXPECT_TRUE (std::isfinite (fixture.preDelay.getFlutterPhase()));
+    unprepared.process (juce::dsp::AudioBlock<float> (buffer), 10.0f, 1.0f);
+    EXPECT_TRUE (std::isfinite (unprepared.getFlutterPhase()));
+    EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
+
+    PreDelayFixture fixture (44100.0);
+    fixture.preDelay = unprepared;
+    fixture.preDelay.prepare ({ 44100.0, 512, 2 });
 
     for (auto y : fixture.run (std::vector<float> (2000, 0.25f), 10.0f, 1.0f))
         ASSERT_TRUE (std::isfinite (y));

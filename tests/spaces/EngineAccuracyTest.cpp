@@ -45,7 +45,7 @@ juce::AudioBuffer<float> renderBlocks (const juce::AudioBuffer<float>& input, Pr
     return output;
 }
 
-// The plain framework convolution with the whole response, as the engine was built before it had a tail.
+// The reference: the framework's own convolution with the whole response in one piece.
 juce::AudioBuffer<float> referenceRender (const juce::AudioBuffer<float>& response, const juce::AudioBuffer<float>& input)
 {
     juce::dsp::Convolution convolution { juce::dsp::Convolution::Latency { 0 } };

@@ -37,16 +37,18 @@ TEST (BusLayouts, AcceptsStereoOrMonoInWithStereoOutOnly)
         { "disabled input", { Set::disabled() }, { Set::stereo() }, false },
         { "no output bus", { Set::stereo() }, {}, false },
         { "5.1 in", { Set::create5point1() }, { Set::stereo() }, false },
-        { "second input disabled", { Set::stereo(), Set::disabled() }, { Set::stereo() }, true },
-        { "second input mono", { Set::mono(), Set::mono() }, { Set::stereo() }, true },
-        { "second input stereo", { Set::stereo(), Set::stereo() }, { Set::stereo() }, true },
+        // there is one input bus: a layout with a second is declined whatever it holds
+        { "second input disabled", { Set::stereo(), Set::disabled() }, { Set::stereo() }, false },
+        { "second input mono", { Set::mono(), Set::mono() }, { Set::stereo() }, false },
+        { "second input stereo", { Set::stereo(), Set::stereo() }, { Set::stereo() }, false },
         { "second input quad", { Set::stereo(), Set::quadraphonic() }, { Set::stereo() }, false },
     };
 
     BrakvelAudioProcessor processor;
 
+    // asked as the framework's wrappers ask, with the bus count checked first
     for (const auto& c : cases)
-        EXPECT_EQ (processor.isBusesLayoutSupported (makeLayout (c)), c.accepted) << c.what;
+        EXPECT_EQ (processor.checkBusesLayoutSupported (makeLayout (c)), c.accepted) << c.what;
 }
 
 TEST (BusLayouts, MonoInputIsAppliedAndRejectedLayoutKeepsThePrevious)
