@@ -5,6 +5,7 @@
 #include <ProcessorDriver.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -137,4 +138,18 @@ inline float largestDifference (const juce::AudioBuffer<float>& a, const juce::A
             largest = juce::jmax (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
     return largest;
 }
+// The framework's Normalise::yes: 0.125 over the root of the largest channel energy.
+inline float frameworkNormalisation (const juce::AudioBuffer<float>& response)
+{
+    float largestEnergy = 0.0f;
+    for (int channel = 0; channel < response.getNumChannels(); ++channel)
+    {
+        float energy = 0.0f;
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            energy += response.getSample (channel, i) * response.getSample (channel, i);
+        largestEnergy = juce::jmax (largestEnergy, energy);
+    }
+    return largestEnergy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largestEnergy);
+}
+
 } // namespace brakvel::test

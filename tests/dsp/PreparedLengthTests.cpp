@@ -13,19 +13,6 @@ namespace
 using namespace brakvel;
 using brakvel::test::Chain;
 
-float energyNormalisation (const juce::AudioBuffer<float>& response)
-{
-    float largestEnergy = 0.0f;
-    for (int channel = 0; channel < response.getNumChannels(); ++channel)
-    {
-        float energy = 0.0f;
-        for (int i = 0; i < response.getNumSamples(); ++i)
-            energy += response.getSample (channel, i) * response.getSample (channel, i);
-        largestEnergy = juce::jmax (largestEnergy, energy);
-    }
-    return largestEnergy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largestEnergy);
-}
-
 juce::MemoryBlock savedState (float length)
 {
     Chain source;
@@ -51,7 +38,7 @@ TEST (PreparedLength, RestoredLengthIsInTheFirstBlock)
         SCOPED_TRACE (length);
         const auto cut = prepareResponse (test::shortSpace, length * 0.01f);
         ASSERT_TRUE (cut.has_value());
-        const float scale = energyNormalisation (*cut);
+        const float scale = test::frameworkNormalisation (*cut);
 
         test::EngineWatch watch;
         Chain chain;

@@ -9,20 +9,6 @@ namespace
 using namespace brakvel;
 using brakvel::test::Chain;
 
-// The framework's Normalise::yes: 0.125 over the root of the largest channel energy.
-float frameworkNormalisation (const juce::AudioBuffer<float>& response)
-{
-    float largestEnergy = 0.0f;
-    for (int channel = 0; channel < response.getNumChannels(); ++channel)
-    {
-        float energy = 0.0f;
-        for (int i = 0; i < response.getNumSamples(); ++i)
-            energy += response.getSample (channel, i) * response.getSample (channel, i);
-        largestEnergy = juce::jmax (largestEnergy, energy);
-    }
-    return largestEnergy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largestEnergy);
-}
-
 // With every colouring stage off and the reverb at 100 %, an impulse comes out
 // as the space's response (cut to length, peak-normalised, then scaled by the
 // framework's normalisation), delayed by the pre-delay: 1 ms, 48 samples at 48 kHz.
@@ -37,7 +23,7 @@ TEST (WetPathReference, ImpulseGivesTheDelayedNormalisedResponse)
         const auto response = prepareResponse (test::shortSpace, length * 0.01f);
         ASSERT_TRUE (response.has_value());
         ASSERT_GE (response->getNumSamples(), 1000);
-        const float scale = frameworkNormalisation (*response);
+        const float scale = test::frameworkNormalisation (*response);
 
         Chain chain;
         chain.set (ID::length, length);
