@@ -2,44 +2,37 @@
 
 namespace brakvel
 {
-juce::String unitFor (const juce::String& parameterID)
+namespace
 {
-    if (parameterID == ID::input || parameterID == ID::output || parameterID == ID::preamp)
-        return "dB";
-    if (parameterID == ID::predelay)
-        return "ms";
-    if (parameterID == ID::space)
-        return {};
-    return "%";
-}
-
+// "20.00 ms": two decimals and the unit, as hosts and the editor's labels show it.
 juce::String textForValue (float plainValue, const juce::String& unit)
 {
-    const auto number = juce::String::formatted ("%.2f", (double) plainValue);
-    return unit.isEmpty() ? number : number + " " + unit;
+    return juce::String::formatted ("%.2f", (double) plainValue) + " " + unit;
 }
 
+// "20", "20 ms" and "20ms" all read 20: the number in front, the unit may follow.
 float valueForText (const juce::String& text, const juce::String& unit)
 {
-    // the number in front; the unit, with or without a space, may follow
     return text.trim().upToLastOccurrenceOf (unit, false, true).trim().getFloatValue();
 }
+} // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const juce::StringArray& spaceChoices)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    auto addFloat = [&layout] (const char* id, const char* name, float min, float max, float def)
+    // Each parameter carries its unit and text conversion, so hosts, the editor's
+    // value labels and brakvel-render all show the same text.
+    auto addFloat = [&layout] (const char* id, const char* name, float min, float max, float def, const char* unit)
     {
-        const auto unit = unitFor (id);
         const auto attributes = juce::AudioParameterFloatAttributes()
                                     .withLabel (unit)
-                                    .withStringFromValueFunction ([unit] (float value, int maximumLength)
+                                    .withStringFromValueFunction ([unit = juce::String (unit)] (float value, int maximumLength)
                                                                   {
                                                                       const auto text = textForValue (value, unit);
                                                                       return maximumLength > 0 ? text.substring (0, maximumLength) : text;
                                                                   })
-                                    .withValueFromStringFunction ([unit] (const juce::String& text)
+                                    .withValueFromStringFunction ([unit = juce::String (unit)] (const juce::String& text)
                                                                   { return valueForText (text, unit); });
 
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion },
@@ -49,20 +42,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
                                                                  attributes));
     };
 
-    addFloat (ID::reverb, "Reverb", 0.0f, 100.0f, 50.0f);
-    addFloat (ID::lofi, "Lo-Fi", 0.0f, 100.0f, 0.0f);
-    addFloat (ID::input, "Input", -24.0f, 24.0f, 0.0f);
-    addFloat (ID::predelay, "PreDelay", 1.0f, 200.0f, 20.0f);
-    addFloat (ID::length, "Length", 1.0f, 100.0f, 100.0f);
-    addFloat (ID::width, "Width", 0.0f, 100.0f, 100.0f);
-    addFloat (ID::preamp, "Preamp", 0.0f, 24.0f, 0.0f);
-    addFloat (ID::noise, "Noise", 0.0f, 100.0f, 0.0f);
-    addFloat (ID::flutter, "Flutter", 0.0f, 100.0f, 0.0f);
+    addFloat (ID::reverb, "Reverb", 0.0f, 100.0f, 50.0f, "%");
+    addFloat (ID::lofi, "Lo-Fi", 0.0f, 100.0f, 0.0f, "%");
+    addFloat (ID::input, "Input", -24.0f, 24.0f, 0.0f, "dB");
+    addFloat (ID::predelay, "PreDelay", 1.0f, 200.0f, 20.0f, "ms");
+    addFloat (ID::length, "Length", 1.0f, 100.0f, 100.0f, "%");
+    addFloat (ID::width, "Width", 0.0f, 100.0f, 100.0f, "%");
+    addFloat (ID::preamp, "Preamp", 0.0f, 24.0f, 0.0f, "dB");
+    addFloat (ID::noise, "Noise", 0.0f, 100.0f, 0.0f, "%");
+    addFloat (ID::flutter, "Flutter", 0.0f, 100.0f, 0.0f, "%");
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ID::space, parameterVersion },
                                                               "Space",
                                                               spaceChoices,
                                                               0));
-    addFloat (ID::output, "Output", -24.0f, 24.0f, 0.0f);
+    addFloat (ID::output, "Output", -24.0f, 24.0f, 0.0f, "dB");
 
     return layout;
 }

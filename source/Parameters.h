@@ -28,14 +28,6 @@ inline constexpr std::array<const char*, 11> parameterOrder { ID::reverb, ID::lo
 
 constexpr int parameterVersion = 1;
 
-// How a parameter's value reads: its unit ("%", "dB", "ms"; none for `space`),
-// the text for a plain value ("20.00 ms") and the plain value of typed text
-// ("20", "20 ms", "20ms" all read 20). The parameters carry these, so hosts,
-// the editor's value labels and brakvel-render all show the same text.
-juce::String unitFor (const juce::String& parameterID);
-juce::String textForValue (float plainValue, const juce::String& unit);
-float valueForText (const juce::String& text, const juce::String& unit);
-
 // spaceChoices: the names of the thirty spaces, the items of `space`.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const juce::StringArray& spaceChoices);
 

@@ -183,7 +183,6 @@ TEST (EngineAccuracy, ClicksAtEveryBoundaryComeBackInPlace)
 // Offline, the audio thread computes everything: the same bits either way.
 TEST (EngineAccuracy, RealTimePacingMatchesAndOfflineIsBitIdentical)
 {
-    constexpr int longest = 2;
     auto response = prepareResponse (longest, 1.0f);
     ASSERT_TRUE (response.has_value());
 

@@ -9,6 +9,17 @@
 
 namespace brakvel::test
 {
+// Spaces by what a test needs of them: Tin Can Telephone, Cardboard Box Fort and
+// Carpeted Closet are short (quick builds); Abandoned Shipyard has the longest
+// response (the slowest build).
+inline constexpr int tinCan = 27;
+inline constexpr int cardboard = 20;
+inline constexpr int closet = 18;
+inline constexpr int longest = 2;
+
+// The normalised value of `space` for a catalogue index.
+inline float spaceNormalised (int index) { return (float) index / 29.0f; }
+
 inline juce::dsp::ProcessSpec makeSpec (double rate, int block) { return { rate, (juce::uint32) block, 2 }; }
 
 // A one-sample response of the given sign: the engine's output is the input

@@ -9,13 +9,6 @@ using namespace brakvel::test;
 
 namespace
 {
-constexpr int tinCan = 27;
-constexpr int cardboard = 20;
-constexpr int closet = 18;
-constexpr int shipyard = 2; // the longest response: the slowest build
-
-float spaceNormalised (int index) { return (float) index / 29.0f; }
-
 void pick (BrakvelAudioProcessor& processor, int space)
 {
     processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (space));
@@ -106,7 +99,7 @@ TEST (LoaderPick, APickDuringABuildIsBuiltWhenItEndsWithoutAPoll)
     const auto messageThread = std::this_thread::get_id();
     const int buildsAfterPreparing = watch.builds();
 
-    pick (processor, shipyard);
+    pick (processor, longest);
     pick (processor, closet); // most likely while the first build runs
 
     // the loader goes on with the later pick by itself: no pollLoader here
@@ -194,7 +187,7 @@ TEST (LoaderPick, AFailedBuildLeavesTheEngineInUsePlaying)
           [&]
           {
               processor.setNonRealtime (true);
-              pick (processor, shipyard);
+              pick (processor, longest);
               processSilence (processor, 1, 256);
               processor.setNonRealtime (false);
           } },

@@ -5,15 +5,6 @@ using namespace brakvel::test;
 
 namespace
 {
-// Tin Can Telephone and Cardboard Box Fort are short: quick builds.
-constexpr int tinCan = 27;
-constexpr int cardboard = 20;
-constexpr int closet = 18;
-// Abandoned Shipyard: the longest response, a slow build.
-constexpr int longest = 2;
-
-float spaceNormalised (int index) { return (float) index / 29.0f; }
-
 juce::AudioBuffer<float> impulse (int length)
 {
     juce::AudioBuffer<float> buffer (2, length);

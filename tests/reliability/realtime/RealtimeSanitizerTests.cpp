@@ -11,6 +11,37 @@ namespace brakvel::realtime
 {
 namespace
 {
+// Blocks of one size on a thread of their own, paced like a host, until stopped
+// (at the latest when it goes out of scope, a failed assertion included).
+class PacedBlocks
+{
+public:
+    PacedBlocks (AudioThread& audio, int blockSize)
+        : thread ([this, &audio, blockSize]
+                  {
+                      while (running)
+                      {
+                          audio.runBlock (blockSize);
+                          std::this_thread::sleep_for (std::chrono::microseconds (300));
+                      }
+                  })
+    {
+    }
+
+    ~PacedBlocks() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
 // The tool must be able to fail, or everything below proves nothing.
 void allocateInRealtimeContext() [[clang::nonblocking]]
 {
@@ -173,15 +204,7 @@ TEST (RealtimeSanitizer, StateRestoredOnTheMessageThreadWhileBlocksRun)
     const auto second = stateWith (processor, 20, 90.0f);
 
     AudioThread audio (processor, 256);
-    std::atomic<bool> running { true };
-    std::thread audioThread ([&]
-                             {
-                                 while (running)
-                                 {
-                                     audio.runBlock (256);
-                                     std::this_thread::sleep_for (std::chrono::microseconds (300));
-                                 }
-                             });
+    PacedBlocks blocks (audio, 256);
 
     // each restore changes space, so each one builds and swaps in an engine here
     for (int restore = 0; restore < 40; ++restore)
@@ -192,8 +215,7 @@ TEST (RealtimeSanitizer, StateRestoredOnTheMessageThreadWhileBlocksRun)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
-    running = false;
-    audioThread.join();
+    blocks.stop();
     processor.pollLoader();
     EXPECT_GT (audio.blocksProcessed(), 40);
     EXPECT_TRUE (audio.outputWasFinite());
@@ -227,20 +249,13 @@ TEST (RealtimeSanitizer, OfflineBounceBuildsTheParkedSpaceInTheBlock)
     audio.run (10);
     processor.pollLoader();
 }
+
 TEST (RealtimeSanitizer, SpacesPickedOnTheMessageThreadWhileBlocksRun)
 {
     BrakvelAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     AudioThread audio (processor, 256);
-    std::atomic<bool> running { true };
-    std::thread audioThread ([&]
-                             {
-                                 while (running)
-                                 {
-                                     audio.runBlock (256);
-                                     std::this_thread::sleep_for (std::chrono::microseconds (300));
-                                 }
-                             });
+    PacedBlocks blocks (audio, 256);
 
     // as the editor's selector does: each pick goes to the loader, and its
     // engine is picked up and crossfaded on the audio thread
@@ -260,8 +275,7 @@ TEST (RealtimeSanitizer, SpacesPickedOnTheMessageThreadWhileBlocksRun)
     }
 
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
-    running = false;
-    audioThread.join();
+    blocks.stop();
     processor.pollLoader();
     EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, spaces[23 % 4]);
     EXPECT_TRUE (audio.outputWasFinite());
