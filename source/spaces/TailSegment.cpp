@@ -186,6 +186,11 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
         // far back.
         if (writer == workerWriter && holders[part] == audioWriter)
         {
+            // That input may be gone from the history by now: the chunk is then
+            // left to the audio thread, whose copy still holds the spectrum.
+            if (! input.isRecent ((chunk - part - 1) * partitionSize))
+                return false;
+
             transformInput (chunk - part, input, copy);
             holders[part] = workerWriter;
         }

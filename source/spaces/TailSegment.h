@@ -24,6 +24,11 @@ public:
     void read (int channel, juce::int64 from, int count, float* dest) const noexcept;
 
     juce::int64 getNumWritten() const noexcept { return numWritten.load (std::memory_order_acquire); }
+
+    // Whether the samples from `from` on are still in the ring with half of it to
+    // spare for what the writer adds meanwhile: a response longer than the ring
+    // outlives the input its last partitions were computed from.
+    bool isRecent (juce::int64 from) const noexcept { return getNumWritten() - from <= (juce::int64) (mask + 1) / 2; }
     int getNumChannels() const noexcept { return (int) channels.size(); }
 
 private:

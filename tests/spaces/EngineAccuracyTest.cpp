@@ -1,4 +1,7 @@
 #include "EngineTestUtils.h"
+
+#include <chrono>
+#include <thread>
 #include "spaces/ImpulseResponse.h"
 #include "spaces/SpaceCatalogue.h"
 
@@ -176,6 +179,52 @@ TEST (EngineAccuracy, ClicksAtEveryBoundaryComeBackInPlace)
                 ASSERT_NEAR (output.getSample (channel, i), expected, 1.0e-6f) << "block " << block << ", channel " << channel << ", sample " << i;
             }
     }
+}
+
+// The audio thread computes the chunks itself (offline) until the input history
+// has wrapped; then the worker takes over in real time, as a worker held up
+// under load would: the last chunk of the response needs the spectrum of the
+// first input, which the history no longer holds. The click at the very end
+// must still come back.
+TEST (EngineAccuracy, WorkerTakingOverLateInALongResponseKeepsItsEnd)
+{
+    EngineFactory factory;
+    const int length = 300000;
+    const int block = 2048;
+
+    juce::AudioBuffer<float> response (2, length);
+    response.clear();
+    for (const int click : { 0, length - 1 })
+        for (int channel = 0; channel < 2; ++channel)
+            response.setSample (channel, click, 1.0f);
+
+    auto normalised = response;
+    normaliseLikeFramework (normalised);
+
+    auto engine = factory.build (std::move (response), 0, makeSpec (rate, block), 1);
+    ASSERT_NE (engine, nullptr);
+
+    juce::AudioBuffer<float> input (2, length + block);
+    input.clear();
+    input.setSample (0, 0, 1.0f);
+    input.setSample (1, 0, 1.0f);
+
+    int rendered = 0;
+    factory.setNonRealtime (true);
+    const auto output = engineRender (*engine, input, [] { return block; },
+                                      [&]
+                                      {
+                                          // the worker wakes after the input history (262,144
+                                          // samples here) has wrapped, before the last chunk is due
+                                          rendered += block;
+                                          factory.setNonRealtime (rendered < 282000);
+                                          // room for the worker to run ahead of the blocks
+                                          std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                                      });
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR (output.getSample (channel, length - 1), normalised.getSample (channel, length - 1), 1.0e-6f)
+            << "channel " << channel;
 }
 
 // The longest space at a 64-sample buffer paced like a host: the worker computes
