@@ -2,20 +2,19 @@
 
 namespace brakvel
 {
-HeadConvolution::HeadConvolution (const juce::AudioBuffer<float>& response, int length, int partition)
-    : partitionSize (partition),
-      numBins (partition + 1),
-      binStride ((size_t) (partition + 1 + 15) & ~(size_t) 15),
-      fft (ComplexFft::forSize (2 * partition))
+HeadConvolution::HeadConvolution (std::shared_ptr<ResponseSpectra> spectra)
+    : partitionSize (spectra->getPiece (0).partition),
+      numBins (partitionSize + 1),
+      binStride ((size_t) (partitionSize + 1 + 15) & ~(size_t) 15),
+      fft (ComplexFft::forSize (2 * partitionSize)),
+      response (std::move (spectra))
 {
-    jassert (juce::isPowerOfTwo (partition) && length > 0 && length <= response.getNumSamples());
+    jassert (response->getPiece (0).start == 0 && binStride == response->getBinStride (0));
 
     const int fftSize = 2 * partitionSize;
-    numPartitions = (length + partitionSize - 1) / partitionSize;
+    numPartitions = response->getNumPartitions (0);
 
     const auto spectrumFloats = (size_t) numPartitions * 2 * binStride;
-    responseRe.calloc (spectrumFloats);
-    responseIm.calloc (spectrumFloats);
     spectraRe.calloc (spectrumFloats);
     spectraIm.calloc (spectrumFloats);
     earlierRe.calloc (2 * binStride);
@@ -26,25 +25,6 @@ HeadConvolution::HeadConvolution (const juce::AudioBuffer<float>& response, int 
     window = TransformBuffer ((size_t) fftSize);
     scratchIn = TransformBuffer ((size_t) fftSize);
     transformOut = TransformBuffer ((size_t) fftSize);
-
-    // the transforms are unscaled: the response carries the inverse's 1 / size
-    const float inverseScale = 1.0f / (float) fftSize;
-    const auto* left = response.getReadPointer (0);
-    const auto* right = response.getReadPointer (juce::jmin (1, response.getNumChannels() - 1));
-
-    for (int part = 0; part < numPartitions; ++part)
-    {
-        const int from = part * partitionSize;
-        const int count = juce::jmin (partitionSize, length - from);
-
-        for (int i = 0; i < fftSize; ++i)
-            scratchIn[(size_t) i] = i < count ? Complex { left[from + i] * inverseScale, right[from + i] * inverseScale }
-                                              : Complex {};
-
-        fft->forwardPair (scratchIn.get(), transformOut.get(),
-                          responseRe.get() + index (part, 0), responseIm.get() + index (part, 0),
-                          responseRe.get() + index (part, 1), responseIm.get() + index (part, 1));
-    }
 }
 
 void HeadConvolution::process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output,
@@ -77,7 +57,7 @@ void HeadConvolution::process (const juce::dsp::AudioBlock<const float>& input, 
             std::copy (earlierRe.get() + offset, earlierRe.get() + offset + (size_t) numBins, sumRe.get() + offset);
             std::copy (earlierIm.get() + offset, earlierIm.get() + offset + (size_t) numBins, sumIm.get() + offset);
             multiplyAccumulate (spectraRe.get() + index (current, channel), spectraIm.get() + index (current, channel),
-                         responseRe.get() + index (0, channel), responseIm.get() + index (0, channel),
+                         response->re (0, 0, channel), response->im (0, 0, channel),
                          sumRe.get() + offset, sumIm.get() + offset, numBins);
         }
 
@@ -119,7 +99,7 @@ void HeadConvolution::completePartition() noexcept
 
         for (int channel = 0; channel < 2; ++channel)
             multiplyAccumulate (spectraRe.get() + index (slot, channel), spectraIm.get() + index (slot, channel),
-                         responseRe.get() + index (part, channel), responseIm.get() + index (part, channel),
+                         response->re (0, part, channel), response->im (0, part, channel),
                          earlierRe.get() + (size_t) channel * binStride, earlierIm.get() + (size_t) channel * binStride,
                          numBins);
     }

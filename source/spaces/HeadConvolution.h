@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Fft.h"
+#include "ResponseSpectra.h"
 
 namespace brakvel
 {
@@ -18,9 +18,9 @@ namespace brakvel
 class HeadConvolution
 {
 public:
-    // `response` is already normalised; its first two channels (the first for
-    // both when it is mono) over [0, length) are used.
-    HeadConvolution (const juce::AudioBuffer<float>& response, int length, int partition);
+    // The first piece of the spectra, [0, length) in partitions of its own
+    // size, all of it computed when the spectra were made.
+    explicit HeadConvolution (std::shared_ptr<ResponseSpectra> spectra);
 
     // Audio thread: writes the convolution of the input over the first
     // numChannels channels of output (1 or 2; a mono input convolves with the
@@ -39,8 +39,7 @@ private:
     const size_t binStride;
     int numPartitions = 0;
     std::shared_ptr<const ComplexFft> fft;
-
-    juce::HeapBlock<float> responseRe, responseIm; // [part][channel][bin]
+    std::shared_ptr<ResponseSpectra> response;
     juce::HeapBlock<float> spectraRe, spectraIm;   // input spectra: [slot][channel][bin], one slot a partition
     juce::HeapBlock<float> earlierRe, earlierIm;   // the earlier partitions' share of this one: [channel][bin]
     juce::HeapBlock<float> sumRe, sumIm;           // [channel][bin]

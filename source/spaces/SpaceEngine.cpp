@@ -76,10 +76,23 @@ EngineFactory::EngineFactory() : worker (std::make_shared<TailWorker>()) {}
 
 EngineFactory::~EngineFactory() = default;
 
+juce::int64 EngineFactory::getWorkerWakeUps() const noexcept
+{
+    return worker->getWakeUps();
+}
+
 void EngineFactory::setNonRealtime (bool isNonRealtime) noexcept
 {
     worker->setNonRealtime (isNonRealtime);
 }
+
+namespace
+{
+    bool isUsable (const juce::dsp::ProcessSpec& spec) noexcept
+    {
+        return spec.sampleRate > 0.0 && spec.maximumBlockSize > 0;
+    }
+} // namespace
 
 std::unique_ptr<SpaceEngine> EngineFactory::build (int spaceIndex,
                                                    float lengthFraction,
@@ -89,12 +102,22 @@ std::unique_ptr<SpaceEngine> EngineFactory::build (int spaceIndex,
     if (auto* observer = lifeObserver.load())
         observer->buildStarting (spaceIndex);
 
-    auto response = prepareResponse (spaceIndex, lengthFraction);
-
-    if (! response.has_value())
+    if (! isUsable (spec))
         return {};
 
-    return build (std::move (*response), spaceIndex, spec, serial);
+    const SpectraKey key { spaceIndex, lengthFraction, spec.sampleRate, (int) spec.maximumBlockSize, firstPartition };
+
+    // another engine of the same space and cut already has the spectra
+    if (auto shared = SpectraCache::find (key))
+        return assemble (std::move (shared), spaceIndex, spec, serial);
+
+    auto response = prepareResponse (spaceIndex, lengthFraction);
+
+    if (! response.has_value() || response->getNumSamples() == 0)
+        return {};
+
+    auto spectra = SpectraCache::store (key, makeSpectra (std::move (*response), spec));
+    return assemble (std::move (spectra), spaceIndex, spec, serial);
 }
 
 std::unique_ptr<SpaceEngine> EngineFactory::build (juce::AudioBuffer<float>&& response,
@@ -102,9 +125,14 @@ std::unique_ptr<SpaceEngine> EngineFactory::build (juce::AudioBuffer<float>&& re
                                                    const juce::dsp::ProcessSpec& spec,
                                                    juce::uint64 serial)
 {
-    if (spec.sampleRate <= 0.0 || spec.maximumBlockSize == 0 || response.getNumSamples() == 0)
+    if (! isUsable (spec) || response.getNumSamples() == 0)
         return {};
 
+    return assemble (makeSpectra (std::move (response), spec), spaceIndex, spec, serial);
+}
+
+std::shared_ptr<ResponseSpectra> EngineFactory::makeSpectra (juce::AudioBuffer<float>&& response, const juce::dsp::ProcessSpec& spec)
+{
     const std::lock_guard<std::mutex> lock (buildMutex);
 
     // the stereo pair at most, as the framework's Stereo::yes keeps
@@ -115,14 +143,28 @@ std::unique_ptr<SpaceEngine> EngineFactory::build (juce::AudioBuffer<float>&& re
 
     const int length = response.getNumSamples();
     const auto layout = chooseLayout (length, (int) spec.maximumBlockSize, firstPartition);
-
-    auto engine = std::make_unique<SpaceEngine> (spaceIndex, length, serial);
     const int headPartition = juce::jlimit (32, juce::jmax (32, juce::nextPowerOfTwo (layout.headLength)),
                                             juce::nextPowerOfTwo ((int) spec.maximumBlockSize));
-    engine->head = std::make_unique<HeadConvolution> (response, layout.headLength, headPartition);
 
-    if (! layout.stretches.empty())
-        engine->tail = std::make_unique<SpaceTail> (response, layout, (int) spec.maximumBlockSize, worker);
+    std::vector<ResponseSpectra::Piece> pieces { { 0, layout.headLength, headPartition } };
+
+    for (const auto& stretch : layout.stretches)
+        pieces.push_back ({ stretch.start, stretch.end, stretch.partition });
+
+    return std::make_shared<ResponseSpectra> (std::move (response), std::move (pieces));
+}
+
+std::unique_ptr<SpaceEngine> EngineFactory::assemble (std::shared_ptr<ResponseSpectra> spectra, int spaceIndex,
+                                                      const juce::dsp::ProcessSpec& spec, juce::uint64 serial)
+{
+    const std::lock_guard<std::mutex> lock (buildMutex);
+
+    auto engine = std::make_unique<SpaceEngine> (spaceIndex, spectra->getLength(), serial);
+    engine->spectra = spectra;
+    engine->head = std::make_unique<HeadConvolution> (spectra);
+
+    if (spectra->getNumPieces() > 1)
+        engine->tail = std::make_unique<SpaceTail> (spectra, (int) spec.maximumBlockSize, spec.sampleRate, worker);
 
     return engine;
 }

@@ -52,9 +52,13 @@ public:
 
     const SpaceTail* getTail() const noexcept { return tail.get(); }
 
+    // The response's spectra, which the engine may share with others.
+    std::shared_ptr<const ResponseSpectra> getSpectra() const noexcept { return spectra; }
+
 private:
     friend class EngineFactory;
 
+    std::shared_ptr<ResponseSpectra> spectra;
     std::unique_ptr<HeadConvolution> head;
     std::unique_ptr<SpaceTail> tail;
     const int spaceIndex;
@@ -68,7 +72,10 @@ private:
 void normaliseLikeFramework (juce::AudioBuffer<float>& response);
 
 // Builds engines. All engines share one tail worker, so no engine starts or
-// stops a thread of its own; builds are serialised. Never used on a real-time
+// stops a thread of its own; builds are serialised. Engines built from the
+// catalogue share their response's spectra with every other engine in the
+// process of the same space, length, rate and block size (the first one
+// decodes and transforms; the others only allocate their own slots). Never used on a real-time
 // audio thread, except setNonRealtime. Outlives every engine it builds.
 class EngineFactory
 {
@@ -92,10 +99,18 @@ public:
     // the worker was scheduled.
     void setNonRealtime (bool isNonRealtime) noexcept;
 
+    // For tests and measurements: how often the tail worker has woken up.
+    juce::int64 getWorkerWakeUps() const noexcept;
+
     // For measurements: the first partition of the tail (0 = chosen from the block size).
     void setFirstPartition (int samples) noexcept { firstPartition = samples; }
 
 private:
+    // The spectra of a response: decoded, cut and normalised, near part computed.
+    std::shared_ptr<ResponseSpectra> makeSpectra (juce::AudioBuffer<float>&& response, const juce::dsp::ProcessSpec& spec);
+    std::unique_ptr<SpaceEngine> assemble (std::shared_ptr<ResponseSpectra> spectra, int spaceIndex,
+                                           const juce::dsp::ProcessSpec& spec, juce::uint64 serial);
+
     std::shared_ptr<TailWorker> worker;
     std::mutex buildMutex;
     int firstPartition = 0;

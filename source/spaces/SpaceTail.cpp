@@ -2,6 +2,8 @@
 
 #include "TailWorker.h"
 
+#include <limits>
+
 namespace brakvel
 {
 ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPartition)
@@ -32,26 +34,28 @@ ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPart
 
 namespace
 {
-    int historyCapacity (const ResponseLayout& layout, int maximumBlock)
+    int historyCapacity (const ResponseSpectra& spectra, int maximumBlock)
     {
         int longest = maximumBlock;
 
-        for (const auto& stretch : layout.stretches)
-            longest = juce::jmax (longest, 2 * stretch.partition + maximumBlock);
+        for (int piece = 1; piece < spectra.getNumPieces(); ++piece)
+            longest = juce::jmax (longest, 2 * spectra.getPiece (piece).partition + maximumBlock);
 
         // room for the reads of a worker that fell a long way behind
         return juce::nextPowerOfTwo (juce::jmax (1 << 17, 4 * longest));
     }
 } // namespace
 
-SpaceTail::SpaceTail (const juce::AudioBuffer<float>& response, const ResponseLayout& layout, int maximumBlock,
+SpaceTail::SpaceTail (std::shared_ptr<ResponseSpectra> responseSpectra, int maximumBlock, double rate,
                       std::shared_ptr<TailWorker> tailWorker)
-    : history (2, historyCapacity (layout, maximumBlock)),
+    : spectra (std::move (responseSpectra)),
+      history (2, historyCapacity (*spectra, maximumBlock)),
       largestPiece (juce::jmax (1, maximumBlock)),
+      sampleRate (rate),
       worker (std::move (tailWorker))
 {
-    for (const auto& stretch : layout.stretches)
-        segments.push_back (std::make_unique<TailSegment> (response, 2, stretch.start, stretch.end, stretch.partition, largestPiece));
+    for (int piece = 1; piece < spectra->getNumPieces(); ++piece)
+        segments.push_back (std::make_unique<TailSegment> (spectra, piece, largestPiece));
 
     if (worker != nullptr)
         worker->add (*this);
@@ -90,14 +94,54 @@ void SpaceTail::process (const juce::dsp::AudioBlock<const float>& input, juce::
     }
 }
 
-bool SpaceTail::computeAhead() noexcept
+bool SpaceTail::computeAhead()
 {
-    bool didWork = false;
+    const auto computeChunks = [this]
+    {
+        bool did = false;
+        for (auto& segment : segments)
+            did = segment->computeAhead (history) || did;
+        return did;
+    };
 
-    for (auto& segment : segments)
-        didWork = segment->computeAhead (history) || didWork;
+    bool didWork = computeChunks();
+
+    // one partition at a time, keeping up with the chunks in between
+    try
+    {
+        while (spectra->computeNext())
+        {
+            computeChunks();
+            didWork = true;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        // no scratch for a transform: the chunks that need the partition make their own
+    }
 
     return didWork;
+}
+
+bool SpaceTail::takeFed() noexcept
+{
+    const auto written = history.getNumWritten();
+    const bool fed = written != seenWritten;
+    seenWritten = written;
+    return fed;
+}
+
+std::chrono::nanoseconds SpaceTail::timeUntilNextChunk() const noexcept
+{
+    const auto written = history.getNumWritten();
+    auto samples = std::numeric_limits<juce::int64>::max();
+
+    for (const auto& segment : segments)
+        samples = juce::jmin (samples, segment->samplesUntilNextChunk (written));
+
+    // a second at most: the worker sleeps far less than that anyway
+    samples = juce::jmin (samples, (juce::int64) sampleRate);
+    return std::chrono::nanoseconds ((juce::int64) ((double) samples * 1.0e9 / sampleRate));
 }
 
 juce::int64 SpaceTail::getChunksComputedByAudioThread() const noexcept
@@ -105,6 +149,14 @@ juce::int64 SpaceTail::getChunksComputedByAudioThread() const noexcept
     juce::int64 total = 0;
     for (const auto& segment : segments)
         total += segment->getChunksComputed (TailSegment::audioWriter);
+    return total;
+}
+
+juce::int64 SpaceTail::getSpectraComputedByAudioThread() const noexcept
+{
+    juce::int64 total = 0;
+    for (const auto& segment : segments)
+        total += segment->getSpectraComputed (TailSegment::audioWriter);
     return total;
 }
 

@@ -2,6 +2,7 @@
 
 #include "TailSegment.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -37,8 +38,8 @@ ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPart
 class SpaceTail
 {
 public:
-    SpaceTail (const juce::AudioBuffer<float>& normalisedResponse, const ResponseLayout& layout, int maximumBlock,
-               std::shared_ptr<TailWorker> worker);
+    // The stretches are the spectra's pieces from the second on (the first is the head's).
+    SpaceTail (std::shared_ptr<ResponseSpectra> spectra, int maximumBlock, double sampleRate, std::shared_ptr<TailWorker> worker);
     ~SpaceTail();
 
     // Audio thread: takes a block of input and adds the tail's share of the
@@ -46,17 +47,32 @@ public:
     // not delivered in time (and everything when bouncing offline).
     void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
 
-    // Worker: one pass over the stretches.
-    bool computeAhead() noexcept;
+    // Worker: one pass over the stretches, and the far part of the response's
+    // spectra while any is left, the partitions needed soonest first.
+    bool computeAhead();
+
+    // Worker: whether audio arrived since the last call.
+    bool takeFed() noexcept;
+
+    // Worker, after computeAhead: how long until the next chunk of some stretch
+    // has all its input, if the audio keeps arriving in real time.
+    std::chrono::nanoseconds timeUntilNextChunk() const noexcept;
 
     // Chunks computed by the audio thread (in time: the worker was late, or offline).
     juce::int64 getChunksComputedByAudioThread() const noexcept;
     juce::int64 getChunksComputedByWorker() const noexcept;
+    // Response partitions the audio thread found not yet transformed when it needed them.
+    juce::int64 getSpectraComputedByAudioThread() const noexcept;
+
+    const ResponseSpectra& getSpectra() const noexcept { return *spectra; }
 
 private:
+    std::shared_ptr<ResponseSpectra> spectra;
     InputHistory history;
     std::vector<std::unique_ptr<TailSegment>> segments;
     const int largestPiece;
+    const double sampleRate;
+    juce::int64 seenWritten = 0; // the worker's: the input written at its last look
     std::shared_ptr<TailWorker> worker;
 };
 } // namespace brakvel

@@ -58,47 +58,23 @@ void InputHistory::read (int channel, juce::int64 from, int count, float* dest) 
 }
 
 //==============================================================================
-TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channelsToUse, int startSample, int endSample,
-                          int partition, int maximumBlock)
-    : numChannels (channelsToUse),
-      start (startSample),
-      partitionSize (partition),
-      numBins (partition + 1),
-      binStride ((size_t) (partition + 1 + 15) & ~(size_t) 15),
-      fft (ComplexFft::forSize (2 * partition))
+TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceIndex, int maximumBlock)
+    : numChannels (2),
+      start (spectra->getPiece (pieceIndex).start),
+      partitionSize (spectra->getPiece (pieceIndex).partition),
+      numBins (partitionSize + 1),
+      binStride ((size_t) (partitionSize + 1 + 15) & ~(size_t) 15),
+      fft (ComplexFft::forSize (2 * partitionSize)),
+      response (std::move (spectra)),
+      piece (pieceIndex)
 {
-    jassert (juce::isPowerOfTwo (partition) && start >= 2 * partition && endSample > start);
-    jassert (numChannels == 2);
+    jassert (start >= 2 * partitionSize && binStride == response->getBinStride (piece));
 
     const int fftSize = 2 * partitionSize;
-    numPartitions = (endSample - start + partitionSize - 1) / partitionSize;
+    numPartitions = response->getNumPartitions (piece);
     // Slots for the spectra a chunk reads, the chunks computed ahead of the audio
     // thread, and the outputs it reads while later ones are written.
     numSlots = numPartitions + (start + maximumBlock) / partitionSize + 6;
-
-    const auto spectrumFloats = (size_t) numPartitions * (size_t) numChannels * binStride;
-    responseRe.calloc (spectrumFloats);
-    responseIm.calloc (spectrumFloats);
-
-    TransformBuffer in ((size_t) fftSize), out ((size_t) fftSize);
-    const int lastChannel = response.getNumChannels() - 1;
-    const float inverseScale = 1.0f / (float) fftSize;
-
-    for (int part = 0; part < numPartitions; ++part)
-    {
-        const int from = start + part * partitionSize;
-        const int count = juce::jmin (partitionSize, endSample - from);
-        const auto* left = response.getReadPointer (0, from);
-        const auto* right = response.getReadPointer (juce::jmin (1, lastChannel), from);
-
-        // the transforms are unscaled: the response carries the inverse's 1 / size
-        for (int i = 0; i < fftSize; ++i)
-            in[(size_t) i] = i < count ? Complex { left[i] * inverseScale, right[i] * inverseScale } : Complex {};
-
-        fft->forwardPair (in.get(), out.get(),
-                          responseRe.get() + responseIndex (part, 0), responseIm.get() + responseIndex (part, 0),
-                          responseRe.get() + responseIndex (part, 1), responseIm.get() + responseIndex (part, 1));
-    }
 
     const auto slotFloats = (size_t) numSlots * (size_t) numChannels * binStride;
     const auto outputFloats = (size_t) numSlots * (size_t) numChannels * (size_t) partitionSize;
@@ -121,6 +97,8 @@ TailSegment::TailSegment (const juce::AudioBuffer<float>& response, int channels
         copy.scratch.inputRight.calloc ((size_t) fftSize);
         copy.scratch.accumulatorRe.calloc (binStride * 2);
         copy.scratch.accumulatorIm.calloc (binStride * 2);
+        copy.scratch.responseRe.calloc (binStride * 2);
+        copy.scratch.responseIm.calloc (binStride * 2);
     }
 }
 
@@ -210,20 +188,39 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        float* __restrict ar = scratch.accumulatorRe.get() + (size_t) channel * binStride;
-        float* __restrict ai = scratch.accumulatorIm.get() + (size_t) channel * binStride;
-        std::fill (ar, ar + numBins, 0.0f);
-        std::fill (ai, ai + numBins, 0.0f);
+        std::fill (scratch.accumulatorRe.get() + (size_t) channel * binStride, scratch.accumulatorRe.get() + (size_t) channel * binStride + (size_t) numBins, 0.0f);
+        std::fill (scratch.accumulatorIm.get() + (size_t) channel * binStride, scratch.accumulatorIm.get() + (size_t) channel * binStride + (size_t) numBins, 0.0f);
+    }
 
-        for (int part = 0; part < partsInUse; ++part)
+    // each channel's products summed in the order of the partitions
+    for (int part = 0; part < partsInUse; ++part)
+    {
+        const auto& source = part == 0 ? copy : copies[holders[part]];
+        const int sourceSlot = (int) ((chunk - part) % numSlots);
+        bool shared = response->isReady (piece, part);
+
+        // a far partition not transformed yet: this thread does it, or makes its
+        // own copy when another thread is at it
+        if (! shared)
         {
-            const auto& source = part == 0 ? copy : copies[holders[part]];
-            const int sourceSlot = (int) ((chunk - part) % numSlots);
+            copy.spectraComputed.fetch_add (1, std::memory_order_relaxed);
+            shared = response->claimAndCompute (piece, part, scratch.transformIn, scratch.transformOut);
+
+            if (! shared)
+                response->computeCopy (piece, part, scratch.transformIn, scratch.transformOut,
+                                       scratch.responseRe.get(), scratch.responseIm.get());
+        }
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* hr = shared ? response->re (piece, part, channel) : scratch.responseRe.get() + (size_t) channel * binStride;
+            const auto* hi = shared ? response->im (piece, part, channel) : scratch.responseIm.get() + (size_t) channel * binStride;
             multiplyAccumulate (source.spectraRe.get() + spectrumIndex (sourceSlot, channel),
                                 source.spectraIm.get() + spectrumIndex (sourceSlot, channel),
-                                responseRe.get() + responseIndex (part, channel),
-                                responseIm.get() + responseIndex (part, channel),
-                                ar, ai, numBins);
+                                hr, hi,
+                                scratch.accumulatorRe.get() + (size_t) channel * binStride,
+                                scratch.accumulatorIm.get() + (size_t) channel * binStride,
+                                numBins);
         }
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Fft.h"
+#include "ResponseSpectra.h"
 
 #include <atomic>
 #include <memory>
@@ -58,11 +58,10 @@ public:
         audioWriter = 1
     };
 
-    // A stereo pair (numChannels is 2) goes through one complex transform: the
-    // left as its real part, the right as its imaginary part.
-    // `response` is already normalised; start >= 2 * partition; partition a power
-    // of two.
-    TailSegment (const juce::AudioBuffer<float>& response, int numChannels, int start, int end, int partition, int maximumBlock);
+    // The stereo pair goes through one complex transform: the left as its real
+    // part, the right as its imaginary part. The stretch is one piece of the
+    // spectra (start >= 2 * partition).
+    TailSegment (std::shared_ptr<ResponseSpectra> spectra, int piece, int maximumBlock);
 
     int getStart() const noexcept { return start; }
     int getPartition() const noexcept { return partitionSize; }
@@ -71,10 +70,21 @@ public:
     // thread has not yet needed. Returns true when it computed something.
     bool computeAhead (const InputHistory& input) noexcept;
 
+    // Worker, after computeAhead: input samples still to come, from `written`
+    // on, before the next chunk it has not computed has all its input.
+    juce::int64 samplesUntilNextChunk (juce::int64 written) const noexcept
+    {
+        return (juce::jmax (workerNext, written / partitionSize) + 1) * partitionSize - written;
+    }
+
     // Audio thread: adds y'[from, from + count) to the first numOutputChannels
     // channels of output, at outputOffset, computing any chunk that is missing.
     void addOutput (const InputHistory& input, juce::int64 from, int count,
                     juce::dsp::AudioBlock<float>& output, size_t outputOffset, int numOutputChannels) noexcept;
+
+    // For tests: response partitions this writer had to transform for itself
+    // because the shared one was not ready when a chunk needed it.
+    juce::int64 getSpectraComputed (Writer writer) const noexcept { return copies[(size_t) writer].spectraComputed.load(); }
 
     // For tests and benchmarks: chunks each writer computed.
     juce::int64 getChunksComputed (Writer writer) const noexcept { return copies[(size_t) writer].computed.load(); }
@@ -84,6 +94,7 @@ private:
     {
         TransformBuffer transformIn, transformOut;
         juce::HeapBlock<float> inputLeft, inputRight, accumulatorRe, accumulatorIm; // accumulators: [channel][bin]
+        juce::HeapBlock<float> responseRe, responseIm; // a response partition of its own: [channel][bin]
     };
 
     struct Copy
@@ -92,7 +103,7 @@ private:
         juce::HeapBlock<float> spectraRe, spectraIm, outputs;
         std::unique_ptr<std::atomic<juce::int64>[]> markers;
         Scratch scratch;
-        std::atomic<juce::int64> computed { 0 };
+        std::atomic<juce::int64> computed { 0 }, spectraComputed { 0 };
     };
 
     bool isHeld (juce::int64 chunk) const noexcept;
@@ -105,14 +116,14 @@ private:
 
     size_t spectrumIndex (int slot, int channel) const noexcept { return ((size_t) slot * (size_t) numChannels + (size_t) channel) * binStride; }
     size_t outputIndex (int slot, int channel) const noexcept { return ((size_t) slot * (size_t) numChannels + (size_t) channel) * (size_t) partitionSize; }
-    size_t responseIndex (int part, int channel) const noexcept { return ((size_t) part * (size_t) numChannels + (size_t) channel) * binStride; }
 
     const int numChannels, start, partitionSize, numBins;
     const size_t binStride;
     int numPartitions = 0, numSlots = 0;
     // twice the partition, shared by both writers: a transform takes no lock
     std::shared_ptr<const ComplexFft> fft;
-    juce::HeapBlock<float> responseRe, responseIm; // [part][channel][bin]
+    std::shared_ptr<ResponseSpectra> response;
+    const int piece;
     Copy copies[2];
     // the last chunk the audio thread has needed: the worker does not start on it
     std::atomic<juce::int64> audioFrontier { -1 };

@@ -5,13 +5,17 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace brakvel
 {
 TailWorker::~TailWorker()
 {
-    stopping = true;
+    {
+        const std::lock_guard<std::mutex> lock (sleepMutex);
+        stopping = true;
+        woken = true;
+    }
+    sleeper.notify_one();
 
     if (thread.joinable())
         thread.join();
@@ -19,11 +23,20 @@ TailWorker::~TailWorker()
 
 void TailWorker::add (SpaceTail& tail)
 {
-    const std::lock_guard<std::mutex> lock (tailsMutex);
-    tails.push_back (&tail);
+    {
+        const std::lock_guard<std::mutex> lock (tailsMutex);
+        tails.push_back (&tail);
 
-    if (! thread.joinable())
-        thread = std::thread ([this] { run(); });
+        if (! thread.joinable())
+            thread = std::thread ([this] { run(); });
+    }
+
+    // a new tail may be fed at once: look at it now rather than after an idle sleep
+    {
+        const std::lock_guard<std::mutex> lock (sleepMutex);
+        woken = true;
+    }
+    sleeper.notify_one();
 }
 
 void TailWorker::remove (SpaceTail& tail)
@@ -33,28 +46,50 @@ void TailWorker::remove (SpaceTail& tail)
     tails.erase (std::remove (tails.begin(), tails.end(), &tail), tails.end());
 }
 
+std::chrono::nanoseconds TailWorker::pass()
+{
+    std::chrono::nanoseconds sleep = longestSleep;
+    bool anyFed = false;
+
+    if (! nonRealtime.load())
+    {
+        const std::lock_guard<std::mutex> lock (tailsMutex);
+
+        for (auto* tail : tails)
+        {
+            tail->computeAhead();
+
+            // a tail that received no audio since the last pass tells nothing
+            // about when its next chunk will be due
+            if (tail->takeFed())
+            {
+                anyFed = true;
+                sleep = std::min (sleep, tail->timeUntilNextChunk());
+            }
+        }
+    }
+
+    if (anyFed)
+        idleSleep = sleep;
+    else // nothing arrives: look in less and less often
+        sleep = idleSleep = std::min<std::chrono::nanoseconds> (2 * idleSleep, longestSleep);
+
+    return std::max<std::chrono::nanoseconds> (sleep, shortestSleep);
+}
+
 void TailWorker::run()
 {
-    // The smallest lead a chunk has is about 1,000 samples (21 ms at 48 kHz):
-    // a pass every half millisecond keeps well inside it.
-    constexpr auto idlePause = std::chrono::microseconds (500);
     // as on the audio thread, so either computes a chunk to the same bits
     const juce::ScopedNoDenormals noDenormals;
 
     while (! stopping.load())
     {
-        bool didWork = false;
+        wakeUps.fetch_add (1);
+        const auto sleep = pass();
 
-        if (! nonRealtime.load())
-        {
-            const std::lock_guard<std::mutex> lock (tailsMutex);
-
-            for (auto* tail : tails)
-                didWork = tail->computeAhead() || didWork;
-        }
-
-        if (! didWork)
-            std::this_thread::sleep_for (idlePause);
+        std::unique_lock<std::mutex> lock (sleepMutex);
+        sleeper.wait_for (lock, sleep, [this] { return woken; });
+        woken = false;
     }
 }
 } // namespace brakvel

@@ -95,6 +95,14 @@ juce::AudioBuffer<float> engineRender (SpaceEngine& engine, const juce::AudioBuf
         nextBlock);
 }
 
+int countPartitions (const ResponseSpectra& spectra)
+{
+    int total = 0;
+    for (int piece = 0; piece < spectra.getNumPieces(); ++piece)
+        total += spectra.getNumPartitions (piece);
+    return total;
+}
+
 bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     for (int channel = 0; channel < 2; ++channel)
@@ -252,11 +260,17 @@ TEST (EngineAccuracy, RealTimePacingMatchesAndOfflineIsBitIdentical)
 
     EXPECT_LT (errorDb (realTime, reference, length), toleranceDb);
     EXPECT_GT (paced->getTail()->getChunksComputedByWorker(), 0) << "the worker never delivered";
+    // the build left the far part of the spectra to the worker, which finished
+    // it long before the audio reached it
+    EXPECT_LT (paced->getSpectra()->getNumNearPartitions(), countPartitions (*paced->getSpectra()));
+    EXPECT_EQ (paced->getTail()->getSpectraComputedByAudioThread(), 0);
 
     factory.setNonRealtime (true);
     auto offline = factory.build (juce::AudioBuffer<float> (*response), longest, spec, 2);
     const auto bounced = engineRender (*offline, input, [] { return 64; });
 
     EXPECT_EQ (offline->getTail()->getChunksComputedByWorker(), 0);
+    // offline, the audio thread transforms the far partitions as it reaches them
+    EXPECT_GT (offline->getTail()->getSpectraComputedByAudioThread(), 0);
     EXPECT_TRUE (bitIdentical (bounced, realTime));
 }

@@ -58,7 +58,8 @@ TEST (HeadConvolution, MatchesDirectConvolutionForAnyCallSizes)
                 sample = random.nextFloat() * 2.0f - 1.0f;
         }
 
-        HeadConvolution head (response, c.length, c.partition);
+        HeadConvolution head (std::make_shared<ResponseSpectra> (juce::AudioBuffer<float> (response),
+                                                                 std::vector<ResponseSpectra::Piece> { { 0, c.length, c.partition } }));
         juce::AudioBuffer<float> output (2, inputLength);
         output.clear();
         const float* inputs[] = { x[0].data(), x[1].data() };

@@ -1,0 +1,93 @@
+#include "EngineTestUtils.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace brakvel;
+using namespace brakvel::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 64;
+
+// Blocks of noise through the engine, paced like a host at `rate`, for `seconds`.
+void processPaced (SpaceEngine& engine, double seconds, juce::Random& random)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    juce::AudioBuffer<float> input (2, block), output (2, block);
+    const auto period = std::chrono::microseconds ((juce::int64) (1.0e6 * block / rate));
+
+    for (int n = 0; n < (int) (seconds * rate / block); ++n)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < block; ++i)
+                input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+        output.clear();
+        const juce::dsp::AudioBlock<const float> in (input);
+        juce::dsp::AudioBlock<float> out (output);
+        engine.process (in, out);
+        std::this_thread::sleep_for (period);
+    }
+}
+} // namespace
+
+// The worker sleeps while no audio arrives (a host that stopped, an instance
+// never started) and, once audio flows, wakes about once per chunk it has to
+// compute, not on a fixed short period. At 64-sample blocks the tail's first
+// stretch has 256-sample chunks: 94 of them in half a second at 48 kHz.
+TEST (TailWorker, SleepsWhileNoAudioArrivesAndWakesForTheChunksWhenItDoes)
+{
+    EngineFactory factory;
+    juce::Random random (5);
+    juce::AudioBuffer<float> response (2, (int) rate);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            response.setSample (channel, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-(float) i / 8000.0f));
+
+    auto engine = factory.build (std::move (response), 0, makeSpec (rate, block), 1);
+    ASSERT_NE (engine, nullptr);
+    ASSERT_NE (engine->getTail(), nullptr);
+
+    // idle: a poll every half millisecond would wake 2,000 times in this second
+    const auto atBuild = factory.getWorkerWakeUps();
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    const auto idle = factory.getWorkerWakeUps() - atBuild;
+    EXPECT_LE (idle, 40) << "the worker keeps waking with nothing to do";
+
+    // audio flows: the worker computes the chunks, waking for them
+    const auto beforeAudio = factory.getWorkerWakeUps();
+    processPaced (*engine, 0.5, random);
+    const auto whileProcessing = factory.getWorkerWakeUps() - beforeAudio;
+    const auto chunks = engine->getTail()->getChunksComputedByWorker() + engine->getTail()->getChunksComputedByAudioThread();
+
+    EXPECT_GT (engine->getTail()->getChunksComputedByWorker(), 0) << "the worker never delivered";
+    EXPECT_GE (chunks, 90);
+    EXPECT_LE (whileProcessing, 3 * chunks + 20);
+
+    // stopped again: back to sleep within its longest sleep and the backoff to it
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    const auto afterStop = factory.getWorkerWakeUps();
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    EXPECT_LE (factory.getWorkerWakeUps() - afterStop, 25);
+}
+
+// A worker standing aside for an offline bounce sleeps as an idle one does.
+TEST (TailWorker, OfflineWorkerSleeps)
+{
+    EngineFactory factory;
+    juce::AudioBuffer<float> response (2, (int) rate);
+    response.clear();
+    response.setSample (0, (int) rate - 1, 1.0f);
+
+    auto engine = factory.build (std::move (response), 0, makeSpec (rate, block), 1);
+    ASSERT_NE (engine, nullptr);
+    factory.setNonRealtime (true);
+
+    juce::Random random (9);
+    const auto before = factory.getWorkerWakeUps();
+    processPaced (*engine, 1.0, random);
+    EXPECT_LE (factory.getWorkerWakeUps() - before, 40);
+    EXPECT_EQ (engine->getTail()->getChunksComputedByWorker(), 0);
+}
