@@ -1,5 +1,7 @@
 #include "EngineTestUtils.h"
 
+#include "spaces/TailWorker.h"
+
 #include <chrono>
 #include <thread>
 
@@ -73,21 +75,25 @@ TEST (TailWorker, SleepsWhileNoAudioArrivesAndWakesForTheChunksWhenItDoes)
     EXPECT_LE (factory.getWorkerWakeUps() - afterStop, 25);
 }
 
-// A worker standing aside for an offline bounce sleeps as an idle one does.
+// A worker standing aside for an offline bounce sleeps as an idle one does:
+// about once per longest sleep, however long the bounce takes.
 TEST (TailWorker, OfflineWorkerSleeps)
 {
     EngineFactory factory;
+    factory.setNonRealtime (true);
     juce::AudioBuffer<float> response (2, (int) rate);
     response.clear();
     response.setSample (0, (int) rate - 1, 1.0f);
 
     auto engine = factory.build (std::move (response), 0, makeSpec (rate, block), 1);
     ASSERT_NE (engine, nullptr);
-    factory.setNonRealtime (true);
 
     juce::Random random (9);
     const auto before = factory.getWorkerWakeUps();
+    const auto started = std::chrono::steady_clock::now();
     processPaced (*engine, 1.0, random);
-    EXPECT_LE (factory.getWorkerWakeUps() - before, 40);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    EXPECT_LE (factory.getWorkerWakeUps() - before, elapsed / TailWorker::longestSleep + 10);
     EXPECT_EQ (engine->getTail()->getChunksComputedByWorker(), 0);
 }
