@@ -78,7 +78,9 @@ void runOurs (benchmark::State& state)
 }
 
 // zita-convolver, zero latency: its first partition is the block itself, later
-// partitions grow to 8,192 and run on its own threads.
+// partitions grow to 8,192 and run on its own threads. Its smallest partition
+// is 64 samples: at 32-sample blocks it runs with that partition (and so
+// 32 samples of latency), the cheapest it can do at that block size.
 void runZita (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -86,8 +88,12 @@ void runZita (benchmark::State& state)
     normaliseLikeFramework (response);
 
     Convproc convolver;
-    if (convolver.configure (2, 2, (uint32_t) response.getNumSamples(), (uint32_t) blockSize, (uint32_t) blockSize,
-                             Convproc::MAXPART, 0.0f) != 0)
+    // Late partitions are added late rather than stopping the convolver: on a
+    // loaded machine it would otherwise stop after five late ones and then
+    // cost nothing, which says nothing of its speed.
+    convolver.set_options (Convproc::OPT_LATE_CONTIN);
+    if (convolver.configure (2, 2, (uint32_t) response.getNumSamples(), (uint32_t) blockSize,
+                             (uint32_t) juce::jmax (blockSize, (int) Convproc::MINPART), Convproc::MAXPART, 0.0f) != 0)
     {
         state.SkipWithError ("zita-convolver does not take this block size");
         return;
@@ -111,6 +117,7 @@ void runZita (benchmark::State& state)
                                  out.getChannelPointer (channel));
               });
 
+    state.counters["stopped"] = convolver.state() == Convproc::ST_PROC ? 0.0 : 1.0;
     convolver.stop_process();
     convolver.cleanup();
 }
@@ -118,7 +125,7 @@ void runZita (benchmark::State& state)
 void zitaArguments (benchmark::internal::Benchmark* bench)
 {
     for (int block : blockSizes())
-        if (block >= Convproc::MINPART)
+        if (block >= Convproc::MINQUANT)
             bench->Args ({ block });
 }
 

@@ -6,6 +6,9 @@
 #include "spaces/SpaceCatalogue.h"
 
 #include <fstream>
+#include <thread>
+
+#include <time.h>
 
 using namespace brakvel;
 using namespace brakvel::bench;
@@ -18,14 +21,17 @@ double millisecondsSince (Clock::time_point start)
 }
 
 // Every space at 44.1 and 48 kHz, 512-sample blocks: decoding and cutting the
-// response, then the engine itself (median of five builds each).
+// response, then the engine itself from it (median of five builds each; the
+// far part of the spectra is left to the worker). Then the build of an engine
+// whose spectra another engine of the same space already holds, as a second
+// instance's is (median of five).
 void runBuild (benchmark::State& state)
 {
     const int space = (int) state.range (0);
     const double rate = (double) state.range (1);
     const juce::dsp::ProcessSpec spec { rate, 512, 2 };
     EngineFactory factory;
-    std::vector<double> decode, build;
+    std::vector<double> decode, build, shared;
 
     for (auto _ : state)
     {
@@ -40,10 +46,22 @@ void runBuild (benchmark::State& state)
             build.push_back (millisecondsSince (start));
             benchmark::DoNotOptimize (engine.get());
         }
+
+        EngineFactory first;
+        const auto holder = first.build (space, 1.0f, spec, 1);
+
+        for (int run = 0; run < 5; ++run)
+        {
+            const auto start = Clock::now();
+            auto engine = factory.build (space, 1.0f, spec, 2);
+            shared.push_back (millisecondsSince (start));
+            benchmark::DoNotOptimize (engine.get());
+        }
     }
 
     state.counters["decode_ms"] = percentile (decode, 0.5);
     state.counters["build_ms"] = percentile (build, 0.5);
+    state.counters["shared_build_ms"] = percentile (shared, 0.5);
     state.SetLabel (spaceEntry (space).name);
 }
 
@@ -133,27 +151,93 @@ double residentMegabytes()
     return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
-// Resident memory of one instance with the longest space, prepared at 48 kHz /
-// 512 samples. Run on its own (a fresh process) for a clean figure.
+// Resident memory of N instances with the longest space, prepared at 48 kHz /
+// 512 samples, after twelve seconds of noise through each, paced like a host
+// (by then the worker has written every slot of the tail round at least once:
+// the figure is the steady state, not the first block's). Run on its own (a
+// fresh process per count) for a clean figure.
 void runMemory (benchmark::State& state)
 {
+    const int count = (int) state.range (0);
+    constexpr int blockSize = 512;
+    const auto noise = makeNoise (blockSize * 64);
+
     for (auto _ : state)
     {
         const double before = residentMegabytes();
-        auto processor = std::make_unique<BrakvelAudioProcessor>();
-        setPlain (*processor, ID::space, (float) longestSpace);
-        processor->prepareToPlay (benchRate, 512);
-        juce::AudioBuffer<float> buffer (2, 512);
+        std::vector<std::unique_ptr<BrakvelAudioProcessor>> processors;
+
+        for (int i = 0; i < count; ++i)
+        {
+            processors.push_back (std::make_unique<BrakvelAudioProcessor>());
+            setPlain (*processors.back(), ID::space, (float) longestSpace);
+            processors.back()->prepareToPlay (benchRate, blockSize);
+        }
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        buffer.clear();
-        processor->processBlock (buffer, midi);
-        state.counters["instance_mb"] = residentMegabytes() - before;
-        processor->releaseResources();
+
+        timePacedBlocks ((int) (12.0 * benchRate / blockSize), blockSize, benchRate, [&] (int block)
+                         {
+                             for (auto& processor : processors)
+                             {
+                                 for (int channel = 0; channel < 2; ++channel)
+                                     buffer.copyFrom (channel, 0, noise, channel, (block % 64) * blockSize, blockSize);
+                                 processor->processBlock (buffer, midi);
+                             }
+                         });
+
+        state.counters["resident_mb"] = residentMegabytes() - before;
+
+        for (auto& processor : processors)
+            processor->releaseResources();
     }
+}
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+// Sixteen instances with the longest space, prepared and having processed one
+// block, then left alone as a host leaves plug-ins that are not playing: the
+// CPU time the whole process takes over two seconds, as a share of one core.
+void runIdle (benchmark::State& state)
+{
+    constexpr int count = 16;
+    constexpr double seconds = 2.0;
+    std::vector<std::unique_ptr<BrakvelAudioProcessor>> processors;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < count; ++i)
+    {
+        processors.push_back (std::make_unique<BrakvelAudioProcessor>());
+        setPlain (*processors.back(), ID::space, (float) longestSpace);
+        processors.back()->prepareToPlay (benchRate, 512);
+        buffer.clear();
+        processors.back()->processBlock (buffer, midi);
+    }
+
+    // the builds and the far spectra settle first
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+
+    for (auto _ : state)
+    {
+        const double cpuBefore = processCpuSeconds();
+        std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+        state.counters["idle_cpu_pct"] = 100.0 * (processCpuSeconds() - cpuBefore) / seconds;
+    }
+
+    for (auto& processor : processors)
+        processor->releaseResources();
 }
 } // namespace
 
-BENCHMARK (runMemory)->Name ("Memory")->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runMemory)->Name ("Memory")->ArgNames ({ "instances" })->Arg (1)->Arg (8)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runIdle)->Name ("Idle")->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runBuild)->Name ("Build")->ArgNames ({ "space", "rate" })->Apply (buildArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runOpenEditor)->Name ("OpenEditor")->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runSilenceAfterSound)->Name ("SilenceAfterSound")->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,4 +1,4 @@
-// brakvel-bench-report RESULTS.json MEMORY.json BUNDLE_BYTES PNG
+// brakvel-bench-report RESULTS.json MEMORY.json BUNDLE_BYTES PNG [MEMORY_EIGHT.json]
 // Prints the benchmark figures as markdown and draws RTF and p99.9 against the
 // block size, ours beside zita-convolver's, into PNG.
 #include <juce_graphics/juce_graphics.h>
@@ -61,9 +61,12 @@ juce::String fixed (double value, int decimals)
 
 const int blocks[] = { 32, 64, 128, 256, 512, 1024, 2048 };
 
-void printTables (const std::multimap<std::string, Run>& runs, const std::multimap<std::string, Run>& memory, double bundleBytes)
+void printTables (const std::multimap<std::string, Run>& runs, const std::multimap<std::string, Run>& memory, double bundleBytes,
+                  const std::multimap<std::string, Run>& memoryEight)
 {
     std::cout << "### Longest space (Abandoned Shipyard, 421,596 frames), whole chain, 48 kHz, beside zita-convolver\n\n"
+              << "zita-convolver convolves only, with no latency except at 32 samples, where its smallest partition "
+                 "(64) gives it 32 samples of latency.\n\n"
               << "| Block | Budget (ms) | RTF | mean (ms) | p99 (ms) | p99.9 (ms) | max (ms) | p99.9 / budget | zita RTF | zita p99.9 (ms) | RTF / zita's |\n"
               << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
 
@@ -132,22 +135,40 @@ void printTables (const std::multimap<std::string, Run>& runs, const std::multim
     }
 
     std::cout << "\n### Engine builds, 512-sample blocks (median of five; decoding the response counted apart)\n\n"
-              << "| Space | build 44.1 kHz (ms) | build 48 kHz (ms) | decode and cut (ms) |\n|---|---:|---:|---:|\n";
+              << "The build leaves the far part of the response's spectra to the tail worker. A second engine of the same "
+                 "space, rate and block size shares the first one's spectra and skips the decoding too.\n\n"
+              << "| Space | build 44.1 kHz (ms) | build 48 kHz (ms) | decode and cut (ms) | shared, 48 kHz (ms) |\n|---|---:|---:|---:|---:|\n";
+    double longestBuild = 0.0;
     for (int space = 0; space < 30; ++space)
     {
         const auto* a = find (runs, "Build", { { "space", space }, { "rate", 44100 } });
         const auto* b = find (runs, "Build", { { "space", space }, { "rate", 48000 } });
         if (a == nullptr || b == nullptr)
             continue;
+        longestBuild = juce::jmax (longestBuild, a->get ("build_ms"), b->get ("build_ms"));
         std::cout << "| " << space << " " << a->fields.getProperty ("label", "").toString() << " | " << fixed (a->get ("build_ms"), 1)
-                  << " | " << fixed (b->get ("build_ms"), 1) << " | " << fixed (b->get ("decode_ms"), 1) << " |\n";
+                  << " | " << fixed (b->get ("build_ms"), 1) << " | " << fixed (b->get ("decode_ms"), 1)
+                  << " | " << fixed (b->get ("shared_build_ms"), 2) << " |\n";
     }
+    std::cout << "\nSlowest build: " << fixed (longestBuild, 1) << " ms.\n";
 
     std::cout << "\n### Other figures\n\n| Figure | Value |\n|---|---:|\n";
     if (const auto* editor = find (runs, "OpenEditor", {}))
         std::cout << "| Open the editor (construct and paint once), median | " << fixed (editor->get ("open_ms"), 1) << " ms |\n";
-    if (const auto* mem = find (memory, "Memory", {}))
-        std::cout << "| Memory of one instance with the longest space (RSS growth, 48 kHz / 512) | " << fixed (mem->get ("instance_mb"), 1) << " MB |\n";
+    const auto* one = find (memory, "Memory", { { "instances", 1 } });
+    const auto* eight = find (memoryEight, "Memory", { { "instances", 8 } });
+    if (one != nullptr)
+        std::cout << "| Memory of one instance with the longest space (RSS growth, 48 kHz / 512, after 12 s of noise paced like a host) | "
+                  << fixed (one->get ("resident_mb"), 1) << " MB |\n";
+    if (eight != nullptr)
+        std::cout << "| Memory of eight instances with the longest space (same) | " << fixed (eight->get ("resident_mb"), 1) << " MB"
+                  << (one != nullptr && one->get ("resident_mb") > 0.0
+                          ? " (" + fixed (eight->get ("resident_mb") / one->get ("resident_mb"), 2) + " × one)"
+                          : juce::String())
+                  << " |\n";
+    if (const auto* idle = find (runs, "Idle", {}))
+        std::cout << "| CPU of sixteen idle instances (longest space, prepared, not processing), whole process | "
+                  << fixed (idle->get ("idle_cpu_pct"), 2) << " % of one core |\n";
     if (const auto* silence = find (runs, "SilenceAfterSound", {}))
         std::cout << "| 20 s of silence after noise, longest space, 128-sample blocks: mean / p99.9 / max per block | "
                   << fixed (silence->get ("mean_ms"), 3) << " / " << fixed (silence->get ("p999_ms"), 3) << " / " << fixed (silence->get ("max_ms"), 3)
@@ -273,14 +294,15 @@ int main (int argc, char** argv)
 {
     if (argc < 5)
     {
-        std::cerr << "usage: brakvel-bench-report RESULTS.json MEMORY.json BUNDLE_BYTES PNG\n";
+        std::cerr << "usage: brakvel-bench-report RESULTS.json MEMORY.json BUNDLE_BYTES PNG [MEMORY_EIGHT.json]\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto runs = readRuns (juce::File (juce::String (argv[1])));
     const auto memory = readRuns (juce::File (juce::String (argv[2])));
-    printTables (runs, memory, juce::String (argv[3]).getDoubleValue());
+    const auto memoryEight = argc > 5 ? readRuns (juce::File (juce::String (argv[5]))) : std::multimap<std::string, Run> {};
+    printTables (runs, memory, juce::String (argv[3]).getDoubleValue(), memoryEight);
     drawChart (runs, juce::File (juce::String (argv[4])));
     return 0;
 }

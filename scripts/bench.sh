@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark suite (Release, in build-bench/) and runs it: the whole
-# chain and the engine at every block size beside zita-convolver, engine builds,
-# silence after sound, opening the editor, memory per instance and the bundle's
+# chain and the engine at every block size beside zita-convolver, engine builds
+# of every space, silence after sound, opening the editor, the CPU of sixteen
+# idle instances, the memory of one and of eight instances and the bundle's
 # size. Prints the figures as markdown and writes docs/benchmarks.png.
 # Timings are wall-clock on this machine: run it on a quiet one.
 #   BRAKVEL_BENCH_SECONDS=6   seconds of audio per paced measurement
@@ -19,11 +20,14 @@ cmake --build "$build" -j "$jobs" --target brakvel-bench brakvel-bench-report Br
 results="$build/bench-results"
 mkdir -p "$results"
 
-# memory first, in a process of its own, before anything else has touched the heap
-"$build/bench/brakvel-bench" --benchmark_filter='^Memory' \
-  --benchmark_out="$results/memory.json" --benchmark_out_format=json >&2
-"$root/scripts/with-display.sh" "$build/bench/brakvel-bench" --benchmark_filter='^(Chain|Engine|Zita|Framework|FirstPartition|Build|OpenEditor|SilenceAfterSound)' \
+# memory first, each count in a process of its own, before anything else has touched the heap
+for count in 1 8; do
+  "$build/bench/brakvel-bench" --benchmark_filter="^Memory/instances:$count/" \
+    --benchmark_out="$results/memory-$count.json" --benchmark_out_format=json >&2
+done
+"$root/scripts/with-display.sh" "$build/bench/brakvel-bench" --benchmark_filter='^(Chain|Engine|Zita|Framework|FirstPartition|Build|OpenEditor|SilenceAfterSound|Idle)' \
   --benchmark_out="$results/results.json" --benchmark_out_format=json >&2
 
 bundle_bytes=$(du -sb "$build/Brakvel_artefacts/Release/VST3/Brakvel.vst3" | cut -f1)
-"$build/bench/brakvel-bench-report" "$results/results.json" "$results/memory.json" "$bundle_bytes" "$root/docs/benchmarks.png"
+"$build/bench/brakvel-bench-report" "$results/results.json" "$results/memory-1.json" "$bundle_bytes" "$root/docs/benchmarks.png" \
+  "$results/memory-8.json"

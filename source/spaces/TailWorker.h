@@ -32,7 +32,7 @@ public:
     // may wait for the worker (its first stretch's chunks, the cheapest, are
     // computed by the audio thread meanwhile).
     static constexpr auto shortestSleep = std::chrono::microseconds (500);
-    static constexpr auto longestSleep = std::chrono::milliseconds (50);
+    static constexpr auto longestSleep = std::chrono::milliseconds (100);
 
     TailWorker() = default;
     ~TailWorker();
