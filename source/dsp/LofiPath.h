@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 namespace brakvel
 {
@@ -27,11 +28,17 @@ public:
     // The low-pass frequency at a rate: 8 kHz, kept just below Nyquist at low rates.
     static double filterFrequency (double sampleRate) noexcept;
 
-    void prepare (double sampleRate);
+    // Designs the low-pass for the rate and clears the hold and the filters.
+    // The degraded copy is made a maximum block at a time.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // Degrades a copy in lofiBuffer and blends: buffer = buffer (1 - amount) + copy amount.
-    // Runs whatever the amount, so its state always follows the signal.
-    void process (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& lofiBuffer, int numSamples, float amount) noexcept;
+    // Clears the hold and the filters.
+    void reset() noexcept;
+
+    // Degrades a copy of the first two channels and blends: block = block (1 - amount)
+    // + copy amount. Runs whatever the amount, so its state always follows the
+    // signal. Before preparation it leaves the block as it is.
+    void process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
 
     const juce::IIRCoefficients& getCoefficients() const noexcept { return coefficients; }
 
@@ -40,5 +47,6 @@ private:
     juce::IIRCoefficients coefficients;
     float holdValue[2] = { 0.0f, 0.0f };
     int holdCounter[2] = { 0, 0 };
+    std::vector<float> degraded; // one maximum block of one channel
 };
 } // namespace brakvel

@@ -2,20 +2,32 @@
 
 namespace brakvel
 {
-void NoiseSource::reseed (juce::int64 seed) noexcept
+void NoiseSource::prepare (const juce::dsp::ProcessSpec&) noexcept
 {
+    reseed (juce::Random::getSystemRandom().nextInt64());
+}
+
+void NoiseSource::reset() noexcept
+{
+    reseed (seed);
+}
+
+void NoiseSource::reseed (juce::int64 newSeed) noexcept
+{
+    seed = newSeed;
     noiseRandomLeft.setSeed (seed);
     noiseRandomRight.setSeed (seed);
 }
 
-void NoiseSource::process (juce::AudioBuffer<float>& buffer, int numSamples, float amount) noexcept
+void NoiseSource::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
 {
-    if (amount <= 0.0001f || buffer.getNumChannels() < 1)
+    if (amount <= 0.0001f || block.getNumChannels() < 1)
         return;
 
     const float level = 0.02f * amount;
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const int numSamples = (int) block.getNumSamples();
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -20,7 +20,7 @@ TEST (Noise, StaysWithinTwoPercentOfTheAmountAndIsCentred)
         brakvel::NoiseSource noise;
         noise.reseed (42);
         auto buffer = silence (2);
-        noise.process (buffer, blockLength, amount);
+        noise.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) blockLength), amount);
 
         const float bound = 0.02f * amount;
         double sum = 0.0;
@@ -52,7 +52,7 @@ TEST (Noise, AddsNothingAtOrBelowTheThreshold)
             buffer.setSample (1, i, -0.25f);
         }
 
-        noise.process (buffer, 64, amount);
+        noise.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) 64), amount);
 
         for (int i = 0; i < 64; ++i)
         {
@@ -69,15 +69,15 @@ TEST (Noise, ReseedRealignsBothGeneratorsAndReplaysTheSequence)
     brakvel::NoiseSource noise;
     noise.reseed (99);
     auto first = silence (2);
-    noise.process (first, blockLength, 1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (first).getSubBlock (0, (size_t) blockLength), 1.0f);
 
     auto mono = silence (1);
-    noise.process (mono, 100, 1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (mono).getSubBlock (0, (size_t) 100), 1.0f);
     EXPECT_NE (mono.getMagnitude (0, 100), 0.0f);
 
     noise.reseed (99);
     auto replay = silence (2);
-    noise.process (replay, blockLength, 1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (replay).getSubBlock (0, (size_t) blockLength), 1.0f);
 
     for (int i = 0; i < blockLength; ++i)
     {
