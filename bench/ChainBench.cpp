@@ -2,6 +2,7 @@
 #include "BlockTiming.h"
 
 #include "PluginProcessor.h"
+#include "dsp/LofiPath.h"
 
 using namespace brakvel;
 using namespace brakvel::bench;
@@ -88,6 +89,24 @@ void runEngine (benchmark::State& state)
     state.SetLabel (BrakvelAudioProcessor::spaceNames[space].toStdString());
 }
 
+// The lo-fi stage alone on a block, unpaced: its cost per block in CPU time.
+void runLofiStage (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    LofiPath lofi;
+    lofi.prepare ({ benchRate, (juce::uint32) blockSize, 2 });
+    const auto noise = makeNoise (blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, noise, channel, 0, blockSize);
+        lofi.process (juce::dsp::AudioBlock<float> (buffer), 0.4f);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
 void chainArguments (benchmark::internal::Benchmark* bench)
 {
     for (int space : { shortestSpace, typicalSpace, longestSpace })
@@ -104,4 +123,5 @@ void engineArguments (benchmark::internal::Benchmark* bench)
 } // namespace
 
 BENCHMARK (runChain)->Name ("Chain")->ArgNames ({ "space", "block" })->Apply (chainArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runLofiStage)->Name ("LofiStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runEngine)->Name ("Engine")->ArgNames ({ "space", "block" })->Apply (engineArguments)->Iterations (1)->Unit (benchmark::kMillisecond);

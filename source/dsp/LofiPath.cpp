@@ -1,7 +1,5 @@
 #include "LofiPath.h"
 
-#include "ChannelGain.h"
-
 namespace brakvel
 {
 double LofiPath::filterFrequency (double sampleRate) noexcept
@@ -13,11 +11,7 @@ double LofiPath::filterFrequency (double sampleRate) noexcept
 void LofiPath::prepare (const juce::dsp::ProcessSpec& spec)
 {
     coefficients = juce::IIRCoefficients::makeLowPass (spec.sampleRate, filterFrequency (spec.sampleRate));
-
-    for (auto& filter : lofiFilters)
-        filter.setCoefficients (coefficients);
-
-    degraded.assign ((size_t) juce::jmax (1, (int) spec.maximumBlockSize), 0.0f);
+    prepared = true;
     reset();
 }
 
@@ -25,49 +19,62 @@ void LofiPath::reset() noexcept
 {
     for (int channel = 0; channel < 2; ++channel)
     {
-        holdValue[channel] = 0.0f;
+        heldCrushed[channel] = 0.0f;
         holdCounter[channel] = 0;
-        lofiFilters[(size_t) channel].reset();
+        lofiFilters[(size_t) channel] = {};
     }
 }
 
 void LofiPath::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
 {
+    if (! prepared)
+        return;
+
     const int numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-    const int numSamples = (int) block.getNumSamples();
-    const int chunkLength = (int) degraded.size();
-    auto* copy = degraded.data();
 
-    // the hold and the filter run sample by sample, so a block longer than the
-    // copy goes through in pieces with the same result
-    for (int channel = 0; channel < numChannels && chunkLength > 0; ++channel)
+    for (int channel = 0; channel < numChannels; ++channel)
+        processChannel (block.getChannelPointer ((size_t) channel), (int) block.getNumSamples(), channel, amount);
+}
+
+void LofiPath::processChannel (float* samples, int numSamples, int channel, float amount) noexcept
+{
+    // The blend takes the steps the buffer operations take: the clean signal kept
+    // as it is at a weight of 1 and replaced by +0 at 0, the degraded one left
+    // out at 0 and added as it is at 1.
+    const float keep = 1.0f - amount;
+    const bool keepAll = keep == 1.0f, keepNone = keep == 0.0f;
+    const bool addNone = amount == 0.0f, addAll = amount == 1.0f;
+
+    const float* c = coefficients.coefficients;
+    auto& filter = lofiFilters[(size_t) channel];
+    int counter = holdCounter[channel];
+    float held = heldCrushed[channel];
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto& filter = lofiFilters[(size_t) channel];
+        const float in = samples[i];
 
-        for (int start = 0; start < numSamples; start += chunkLength)
+        // sample-and-hold at an eighth of the rate: a new sample every eighth one
+        if (counter >= 2)
         {
-            const int n = juce::jmin (chunkLength, numSamples - start);
-            auto* samples = block.getChannelPointer ((size_t) channel) + start;
-            juce::FloatVectorOperations::copy (copy, samples, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                if (holdCounter[channel] >= 2)
-                {
-                    --holdCounter[channel];
-                }
-                else
-                {
-                    holdValue[channel] = copy[i];
-                    holdCounter[channel] = 8;
-                }
-
-                copy[i] = filter.processSingleSampleRaw (bitCrusher (holdValue[channel]));
-            }
-
-            applyChannelGain (samples, n, 1.0f - amount);
-            addChannelScaled (samples, copy, n, amount);
+            --counter;
         }
+        else
+        {
+            held = bitCrusher (in);
+            counter = 8;
+        }
+
+        const float degraded = filter.process (c, held);
+        float out = keepAll ? in : (keepNone ? 0.0f : in * keep);
+
+        if (! addNone)
+            out = addAll ? out + degraded : out + degraded * amount;
+
+        samples[i] = out;
     }
+
+    holdCounter[channel] = counter;
+    heldCrushed[channel] = held;
 }
 } // namespace brakvel

@@ -3,7 +3,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <vector>
 
 namespace brakvel
 {
@@ -29,7 +28,6 @@ public:
     static double filterFrequency (double sampleRate) noexcept;
 
     // Designs the low-pass for the rate and clears the hold and the filters.
-    // The degraded copy is made a maximum block at a time.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Clears the hold and the filters.
@@ -43,10 +41,28 @@ public:
     const juce::IIRCoefficients& getCoefficients() const noexcept { return coefficients; }
 
 private:
-    std::array<juce::IIRFilter, 2> lofiFilters;
+    // The framework's IIRFilter, step for step (processSingleSampleRaw), without
+    // a call per sample.
+    struct LowPass
+    {
+        float v1 = 0.0f, v2 = 0.0f;
+
+        float process (const float* c, float in) noexcept
+        {
+            auto out = c[0] * in + v1;
+            JUCE_SNAP_TO_ZERO (out);
+            v1 = c[1] * in - c[3] * out + v2;
+            v2 = c[2] * in - c[4] * out;
+            return out;
+        }
+    };
+
+    void processChannel (float* samples, int numSamples, int channel, float amount) noexcept;
+
+    std::array<LowPass, 2> lofiFilters;
     juce::IIRCoefficients coefficients;
-    float holdValue[2] = { 0.0f, 0.0f };
+    float heldCrushed[2] = { 0.0f, 0.0f }; // the held sample, quantised
     int holdCounter[2] = { 0, 0 };
-    std::vector<float> degraded; // one maximum block of one channel
+    bool prepared = false;
 };
 } // namespace brakvel
