@@ -3,6 +3,7 @@
 
 #include "PluginProcessor.h"
 #include "dsp/LofiPath.h"
+#include "dsp/Noise.h"
 
 using namespace brakvel;
 using namespace brakvel::bench;
@@ -89,12 +90,13 @@ void runEngine (benchmark::State& state)
     state.SetLabel (BrakvelAudioProcessor::spaceNames[space].toStdString());
 }
 
-// The lo-fi stage alone on a block, unpaced: its cost per block in CPU time.
-void runLofiStage (benchmark::State& state)
+// One stage alone on a stereo block of noise, unpaced: its cost per block in CPU time.
+template <typename Stage>
+void runStage (benchmark::State& state, float amount)
 {
     const int blockSize = (int) state.range (0);
-    LofiPath lofi;
-    lofi.prepare ({ benchRate, (juce::uint32) blockSize, 2 });
+    Stage stage;
+    stage.prepare ({ benchRate, (juce::uint32) blockSize, 2 });
     const auto noise = makeNoise (blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
 
@@ -102,10 +104,13 @@ void runLofiStage (benchmark::State& state)
     {
         for (int channel = 0; channel < 2; ++channel)
             buffer.copyFrom (channel, 0, noise, channel, 0, blockSize);
-        lofi.process (juce::dsp::AudioBlock<float> (buffer), 0.4f);
+        stage.process (juce::dsp::AudioBlock<float> (buffer), amount);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 }
+
+void runLofiStage (benchmark::State& state) { runStage<LofiPath> (state, 0.4f); }
+void runNoiseStage (benchmark::State& state) { runStage<NoiseSource> (state, 0.2f); }
 
 void chainArguments (benchmark::internal::Benchmark* bench)
 {
@@ -124,4 +129,5 @@ void engineArguments (benchmark::internal::Benchmark* bench)
 
 BENCHMARK (runChain)->Name ("Chain")->ArgNames ({ "space", "block" })->Apply (chainArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runLofiStage)->Name ("LofiStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (runNoiseStage)->Name ("NoiseStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runEngine)->Name ("Engine")->ArgNames ({ "space", "block" })->Apply (engineArguments)->Iterations (1)->Unit (benchmark::kMillisecond);

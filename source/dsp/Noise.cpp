@@ -15,8 +15,8 @@ void NoiseSource::reset() noexcept
 void NoiseSource::reseed (juce::int64 newSeed) noexcept
 {
     seed = newSeed;
-    noiseRandomLeft.setSeed (seed);
-    noiseRandomRight.setSeed (seed);
+    noiseRandomLeft.seed = seed;
+    noiseRandomRight.seed = seed;
 }
 
 void NoiseSource::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
@@ -28,6 +28,21 @@ void NoiseSource::process (const juce::dsp::AudioBlock<float>& block, float amou
     const int numSamples = (int) block.getNumSamples();
     auto* left = block.getChannelPointer (0);
     auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
+
+    if (right != nullptr && noiseRandomLeft.seed == noiseRandomRight.seed)
+    {
+        // in step (as always, unless a mono block advanced the left one alone):
+        // one draw serves both sides
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float noise = (2.0f * noiseRandomLeft.nextFloat() - 1.0f) * level;
+            left[i] += noise;
+            right[i] += noise;
+        }
+
+        noiseRandomRight.seed = noiseRandomLeft.seed;
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <limits>
+
 namespace brakvel
 {
 // White noise added to the final mix. Both generators share one seed and
@@ -20,8 +22,23 @@ public:
     // amount 0..1; adds nothing at 0.0001 or less. Adds to the first two channels.
     void process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
 
+    // juce::Random's sequence, step for step (nextInt, then nextFloat), without a call per sample.
+    struct Generator
+    {
+        juce::int64 seed = 0;
+
+        float nextFloat() noexcept
+        {
+            seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
+            const auto next = (int) (seed >> 16);
+            const auto result = static_cast<float> (static_cast<juce::uint32> (next))
+                                / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
+            return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+        }
+    };
+
 private:
-    juce::Random noiseRandomLeft, noiseRandomRight;
+    Generator noiseRandomLeft, noiseRandomRight;
     juce::int64 seed = 0;
 };
 } // namespace brakvel

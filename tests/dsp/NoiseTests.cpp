@@ -86,3 +86,38 @@ TEST (Noise, ReseedRealignsBothGeneratorsAndReplaysTheSequence)
     }
 }
 } // namespace
+
+namespace
+{
+// The framework's generator is the reference for the sequence: each side draws
+// from its own juce::Random with the shared seed, a mono block advancing the
+// left one alone, after which the sides differ.
+TEST (Noise, DrawsTheFrameworkGeneratorsSequenceOnEachSide)
+{
+    constexpr juce::int64 seed = 0x123456789abLL;
+    brakvel::NoiseSource noise;
+    noise.reseed (seed);
+    juce::Random left (seed), right (seed);
+
+    auto expectSide = [] (const juce::AudioBuffer<float>& buffer, int channel, int numSamples, juce::Random& reference, float amount)
+    {
+        const float level = 0.02f * amount;
+        for (int i = 0; i < numSamples; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), (2.0f * reference.nextFloat() - 1.0f) * level) << "channel " << channel << ", sample " << i;
+    };
+
+    auto stereo = silence (2);
+    noise.process (juce::dsp::AudioBlock<float> (stereo).getSubBlock (0, 1000), 0.7f);
+    expectSide (stereo, 0, 1000, left, 0.7f);
+    expectSide (stereo, 1, 1000, right, 0.7f);
+
+    auto mono = silence (1);
+    noise.process (juce::dsp::AudioBlock<float> (mono).getSubBlock (0, 3), 1.0f);
+    expectSide (mono, 0, 3, left, 1.0f);
+
+    auto apart = silence (2);
+    noise.process (juce::dsp::AudioBlock<float> (apart).getSubBlock (0, 1000), 0.3f);
+    expectSide (apart, 0, 1000, left, 0.3f);
+    expectSide (apart, 1, 1000, right, 0.3f);
+}
+} // namespace
