@@ -54,7 +54,8 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
-    // The collaborators, for the editor's and the tools' integration with them.
+    // The two collaborators, for code that works with the plug-in as a whole
+    // (its integration tests): the loader to pick and wait for spaces, the chain to inspect.
     brakvel::SpaceLoader& getSpaceLoader() noexcept { return spaceLoader; }
     const brakvel::SpaceLoader& getSpaceLoader() const noexcept { return spaceLoader; }
     const brakvel::ReverbChain& getChain() const noexcept { return chain; }
