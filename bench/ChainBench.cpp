@@ -2,6 +2,8 @@
 #include "BlockTiming.h"
 
 #include "PluginProcessor.h"
+#include "dsp/LofiPath.h"
+#include "dsp/Noise.h"
 
 using namespace brakvel;
 using namespace brakvel::bench;
@@ -88,6 +90,28 @@ void runEngine (benchmark::State& state)
     state.SetLabel (BrakvelAudioProcessor::spaceNames[space].toStdString());
 }
 
+// One stage alone on a stereo block of noise, unpaced: its cost per block in CPU time.
+template <typename Stage>
+void runStage (benchmark::State& state, float amount)
+{
+    const int blockSize = (int) state.range (0);
+    Stage stage;
+    stage.prepare ({ benchRate, (juce::uint32) blockSize, 2 });
+    const auto noise = makeNoise (blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, noise, channel, 0, blockSize);
+        stage.process (juce::dsp::AudioBlock<float> (buffer), amount);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+void runLofiStage (benchmark::State& state) { runStage<LofiPath> (state, 0.4f); }
+void runNoiseStage (benchmark::State& state) { runStage<NoiseSource> (state, 0.2f); }
+
 void chainArguments (benchmark::internal::Benchmark* bench)
 {
     for (int space : { shortestSpace, typicalSpace, longestSpace })
@@ -104,4 +128,6 @@ void engineArguments (benchmark::internal::Benchmark* bench)
 } // namespace
 
 BENCHMARK (runChain)->Name ("Chain")->ArgNames ({ "space", "block" })->Apply (chainArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runLofiStage)->Name ("LofiStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (runNoiseStage)->Name ("NoiseStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runEngine)->Name ("Engine")->ArgNames ({ "space", "block" })->Apply (engineArguments)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,20 +1,19 @@
 #pragma once
 
 #include "Parameters.h"
-#include "dsp/LofiPath.h"
-#include "dsp/Noise.h"
-#include "dsp/PreDelay.h"
-#include "spaces/EngineSlots.h"
+#include "dsp/ReverbChain.h"
 #include "spaces/RealtimeChecks.h"
+#include "spaces/SpaceLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <mutex>
-#include <thread>
 
+// The host adapter: buses, parameters and state; preparation, processing and
+// release go to the space loader and the block chain.
 class BrakvelAudioProcessor : public juce::AudioProcessor,
-                              public juce::AudioProcessorValueTreeState::Listener
+                              public juce::AudioProcessorValueTreeState::Listener,
+                              private brakvel::SpaceLoader::Host
 {
 public:
     BrakvelAudioProcessor();
@@ -55,103 +54,23 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
-    //==============================================================================
-    // Engine building, public for the tools and tests that drive it.
-
-    // A ready engine for a space at the current length and spec; empty for an
-    // index outside the catalogue, unreadable data or before the first preparation.
-    std::unique_ptr<brakvel::SpaceEngine> loadIRSync (int spaceIndex);
-
-    // Installs an engine: at once, or with the 20 ms crossfade. Off the audio
-    // thread only when immediate (the audio thread goes through the pick-up).
-    void swapInNewConv (std::unique_ptr<brakvel::SpaceEngine> engine, bool immediate);
-
-    // Starts the loader thread for a space (message thread).
-    void requestIR (int spaceIndex);
-
-    // One turn of the loader's poller (message thread): destroys retired
-    // engines and starts a parked request. Runs every 200 ms on its own.
-    void pollLoader();
-
-    int getPendingIR() const noexcept { return pendingIR.load(); }
-    bool isLoading() const noexcept { return irLoading.load(); }
-    bool isPreparedForPlayback() const noexcept { return isPrepared.load(); }
-    int getCurrentSpace() const noexcept { return currentSpace; }
-    const brakvel::EngineSlots& getEngineSlots() const noexcept { return engineSlots; }
-    const brakvel::PreDelay& getPreDelay() const noexcept { return preDelay; }
-    int getRetiredEnginesWaiting() const noexcept { return retiredEngines.getNumWaiting(); }
-    int getInputRampLength() const noexcept { return preDelay.getInputRampLength(); }
-
-    // Gives all four scratch buffers this shape (allocates only when growing).
-    void resizeScratch (int numChannels, int numSamples);
+    // The two collaborators, for code that works with the plug-in as a whole
+    // (its integration tests): the loader to pick and wait for spaces, the chain to inspect.
+    brakvel::SpaceLoader& getSpaceLoader() noexcept { return spaceLoader; }
+    const brakvel::SpaceLoader& getSpaceLoader() const noexcept { return spaceLoader; }
+    const brakvel::ReverbChain& getChain() const noexcept { return chain; }
 
 private:
-    class IRPoller : public juce::Timer
-    {
-    public:
-        explicit IRPoller (BrakvelAudioProcessor& p) : processor (p) {}
-        ~IRPoller() override { stopTimer(); }
-        void timerCallback() override { processor.pollLoader(); }
-
-    private:
-        BrakvelAudioProcessor& processor;
-    };
-
-    // loadIRSync for the threads a failure must not escape from: an engine
-    // that cannot be built (memory exhausted) is no engine, and the one in use stays.
-    std::unique_ptr<brakvel::SpaceEngine> tryLoadIR (int spaceIndex) noexcept;
-    // Hands an engine that the audio thread lets go of to the message thread.
-    void retire (std::unique_ptr<brakvel::SpaceEngine> engine) noexcept;
-    // Offline bounces: builds a parked request before the block is processed.
-    void buildParkedRequestNow();
-    // Starts the loader on the parked request unless a build is running (message thread).
-    void startParkedRequest();
-    // The loader thread's body: builds, parks, and goes on with a request
-    // picked on the message thread meanwhile.
-    void runLoader (int spaceIndex);
-    void stopLoaderThread();
+    double getHostSampleRate() const noexcept override { return getSampleRate(); }
+    bool isHostNonRealtime() const noexcept override { return isNonRealtime(); }
 
     brakvel::ParameterReader parameters { apvts };
 
-    std::atomic<int> pendingIR { -1 };
-    std::atomic<bool> irLoading { false };
-    // a space picked on the message thread waits for no poll: the loader takes
-    // it as soon as the build in progress ends
-    std::atomic<bool> buildNextAtOnce { false };
     // set while the host restores a state: its space is switched to at once
     std::atomic<bool> restoringState { false };
-    std::atomic<juce::uint64> buildCounter { 0 };
 
-    brakvel::LofiPath lofiPath;
-    brakvel::PreDelay preDelay;
-    brakvel::NoiseSource noise;
-    int currentSpace = -1;
-    juce::SmoothedValue<float> outputGain { 1.0f };
+    brakvel::SpaceLoader spaceLoader { static_cast<const brakvel::SpaceLoader::Host&> (*this) };
+    brakvel::ReverbChain chain;
 
-    std::atomic<float> lengthFraction { 1.0f };
-    double lastLengthFraction = 1.0;
-
-    // Declared before the engines: every engine uses the factory's queue.
-    brakvel::EngineFactory engineFactory;
-    brakvel::RetiredEngines retiredEngines;
-    brakvel::EngineSlots engineSlots;
-
-    std::atomic<bool> isPrepared { false };
-    std::atomic<bool> stagesPrepared { false }; // the stages have been prepared at least once
-
-    std::thread loaderThread;
-    std::atomic<bool> stopLoader { false };
-    // A host may prepare or release on its own thread while the plug-in's message
-    // thread polls: the loader thread and the retired engines have one owner at a
-    // time. Never taken on the audio thread.
-    std::recursive_mutex loaderMutex;
-
-    juce::AudioBuffer<float> dryBuffer, lofiBuffer, wetBuffer, retiredWetBuffer;
-    // the largest shape the scratch buffers have held: anything within it reshapes without allocating
-    int scratchChannelCapacity = 0, scratchSampleCapacity = 0;
-
-    IRPoller poller { *this };
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (BrakvelAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakvelAudioProcessor)
 };

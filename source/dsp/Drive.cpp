@@ -4,17 +4,18 @@
 
 namespace brakvel
 {
-void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples, float preampDb) noexcept
+void Drive::process (const juce::dsp::AudioBlock<float>& block, float preampDb) const noexcept
 {
     if (preampDb <= 0.01f)
         return;
 
     // half the setting in dB drives the tanh: 24 dB gives a gain of about 3.98
     const float gain = juce::Decibels::decibelsToGain (preampDb * 0.5f);
+    const int numSamples = (int) block.getNumSamples();
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
-        auto* samples = buffer.getWritePointer (channel);
+        auto* samples = block.getChannelPointer (channel);
 
         for (int i = 0; i < numSamples; ++i)
             samples[i] = tanhOf (gain * samples[i]);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,17 @@
 namespace brakvel
 {
 // tanh saturation of the reverb path. At 0.01 dB or less the stage is off
-// altogether, so the default setting leaves the signal bit-exact.
-void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples, float preampDb) noexcept;
+// altogether, so the default setting leaves the signal bit-exact. It holds no
+// state: prepare and reset are there for the shape every stage shares.
+class Drive
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec&) noexcept {}
+    void reset() noexcept {}
+
+    // Saturates every channel of the block; preampDb is the setting, 0..24 dB.
+    void process (const juce::dsp::AudioBlock<float>& block, float preampDb) const noexcept;
+};
 
 // The hyperbolic tangent the stage uses: std::tanh to within two units in the
 // last place, at a fraction of its cost. Odd, and exactly +-1 from |x| = 9.5 on

@@ -8,49 +8,73 @@ double LofiPath::filterFrequency (double sampleRate) noexcept
     return juce::jmin (8000.0, 0.49 * sampleRate);
 }
 
-void LofiPath::prepare (double sampleRate)
+void LofiPath::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    coefficients = juce::IIRCoefficients::makeLowPass (sampleRate, filterFrequency (sampleRate));
+    coefficients = juce::IIRCoefficients::makeLowPass (spec.sampleRate, filterFrequency (spec.sampleRate));
+    prepared = true;
+    reset();
+}
 
+void LofiPath::reset() noexcept
+{
     for (int channel = 0; channel < 2; ++channel)
     {
-        lofiFilters[(size_t) channel].setCoefficients (coefficients);
-        holdValue[channel] = 0.0f;
+        heldCrushed[channel] = 0.0f;
         holdCounter[channel] = 0;
-        lofiFilters[(size_t) channel].reset();
+        lofiFilters[(size_t) channel] = {};
     }
 }
 
-void LofiPath::process (juce::AudioBuffer<float>& buffer,
-                        juce::AudioBuffer<float>& lofiBuffer,
-                        int numSamples,
-                        float amount) noexcept
+void LofiPath::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
 {
-    const int numChannels = juce::jmin (buffer.getNumChannels(), lofiBuffer.getNumChannels(), 2);
+    if (! prepared)
+        return;
+
+    const int numChannels = juce::jmin ((int) block.getNumChannels(), 2);
 
     for (int channel = 0; channel < numChannels; ++channel)
+        processChannel (block.getChannelPointer ((size_t) channel), (int) block.getNumSamples(), channel, amount);
+}
+
+void LofiPath::processChannel (float* samples, int numSamples, int channel, float amount) noexcept
+{
+    // The blend takes the steps the buffer operations take: the clean signal kept
+    // as it is at a weight of 1 and replaced by +0 at 0, the degraded one left
+    // out at 0 and added as it is at 1.
+    const float keep = 1.0f - amount;
+    const bool keepAll = keep == 1.0f, keepNone = keep == 0.0f;
+    const bool addNone = amount == 0.0f, addAll = amount == 1.0f;
+
+    const float* c = coefficients.coefficients;
+    auto& filter = lofiFilters[(size_t) channel];
+    int counter = holdCounter[channel];
+    float held = heldCrushed[channel];
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        lofiBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
-        auto* samples = lofiBuffer.getWritePointer (channel);
-        auto& filter = lofiFilters[(size_t) channel];
+        const float in = samples[i];
 
-        for (int i = 0; i < numSamples; ++i)
+        // sample-and-hold at an eighth of the rate: a new sample every eighth one
+        if (counter >= 2)
         {
-            if (holdCounter[channel] >= 2)
-            {
-                --holdCounter[channel];
-            }
-            else
-            {
-                holdValue[channel] = samples[i];
-                holdCounter[channel] = 8;
-            }
-
-            samples[i] = filter.processSingleSampleRaw (bitCrusher (holdValue[channel]));
+            --counter;
+        }
+        else
+        {
+            held = bitCrusher (in);
+            counter = 8;
         }
 
-        buffer.applyGain (channel, 0, numSamples, 1.0f - amount);
-        buffer.addFrom (channel, 0, lofiBuffer, channel, 0, numSamples, amount);
+        const float degraded = filter.process (c, held);
+        float out = keepAll ? in : (keepNone ? 0.0f : in * keep);
+
+        if (! addNone)
+            out = addAll ? out + degraded : out + degraded * amount;
+
+        samples[i] = out;
     }
+
+    holdCounter[channel] = counter;
+    heldCrushed[channel] = held;
 }
 } // namespace brakvel

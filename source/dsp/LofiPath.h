@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
@@ -27,18 +27,42 @@ public:
     // The low-pass frequency at a rate: 8 kHz, kept just below Nyquist at low rates.
     static double filterFrequency (double sampleRate) noexcept;
 
-    void prepare (double sampleRate);
+    // Designs the low-pass for the rate and clears the hold and the filters.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // Degrades a copy in lofiBuffer and blends: buffer = buffer (1 - amount) + copy amount.
-    // Runs whatever the amount, so its state always follows the signal.
-    void process (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& lofiBuffer, int numSamples, float amount) noexcept;
+    // Clears the hold and the filters.
+    void reset() noexcept;
+
+    // Degrades a copy of the first two channels and blends: block = block (1 - amount)
+    // + copy amount. Runs whatever the amount, so its state always follows the
+    // signal. Before preparation it leaves the block as it is.
+    void process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
 
     const juce::IIRCoefficients& getCoefficients() const noexcept { return coefficients; }
 
 private:
-    std::array<juce::IIRFilter, 2> lofiFilters;
+    // The framework's IIRFilter, step for step (processSingleSampleRaw), without
+    // a call per sample.
+    struct LowPass
+    {
+        float v1 = 0.0f, v2 = 0.0f;
+
+        float process (const float* c, float in) noexcept
+        {
+            auto out = c[0] * in + v1;
+            JUCE_SNAP_TO_ZERO (out);
+            v1 = c[1] * in - c[3] * out + v2;
+            v2 = c[2] * in - c[4] * out;
+            return out;
+        }
+    };
+
+    void processChannel (float* samples, int numSamples, int channel, float amount) noexcept;
+
+    std::array<LowPass, 2> lofiFilters;
     juce::IIRCoefficients coefficients;
-    float holdValue[2] = { 0.0f, 0.0f };
+    float heldCrushed[2] = { 0.0f, 0.0f }; // the held sample, quantised
     int holdCounter[2] = { 0, 0 };
+    bool prepared = false;
 };
 } // namespace brakvel

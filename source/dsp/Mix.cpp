@@ -1,5 +1,7 @@
 #include "Mix.h"
 
+#include "ChannelGain.h"
+
 #include <cstring>
 
 namespace brakvel
@@ -21,13 +23,14 @@ void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     }
 }
 
-void applyWidth (juce::AudioBuffer<float>& buffer, int numSamples, float width) noexcept
+void StereoWidth::process (const juce::dsp::AudioBlock<float>& block, float width) const noexcept
 {
-    if (buffer.getNumChannels() != 2)
+    if (block.getNumChannels() != 2)
         return;
 
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getChannelPointer (1);
+    const int numSamples = (int) block.getNumSamples();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -38,15 +41,18 @@ void applyWidth (juce::AudioBuffer<float>& buffer, int numSamples, float width) 
     }
 }
 
-void mixDryWet (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& dry, int numSamples, float mix) noexcept
+void DryWetMix::process (const juce::dsp::AudioBlock<float>& wet, const juce::dsp::AudioBlock<float>& dry, float mix) const noexcept
 {
-    const int numChannels = juce::jmin (buffer.getNumChannels(), dry.getNumChannels());
+    const size_t numChannels = juce::jmin (wet.getNumChannels(), dry.getNumChannels());
+    const int numSamples = (int) juce::jmin (wet.getNumSamples(), dry.getNumSamples());
 
-    for (int channel = 0; channel < numChannels; ++channel)
+    for (size_t channel = 0; channel < numChannels; ++channel)
     {
-        buffer.applyGain (channel, 0, numSamples, mix);
-        dry.applyGain (channel, 0, numSamples, 1.0f - mix);
-        buffer.addFrom (channel, 0, dry, channel, 0, numSamples);
+        auto* wetSamples = wet.getChannelPointer (channel);
+        auto* drySamples = dry.getChannelPointer (channel);
+        applyChannelGain (wetSamples, numSamples, mix);
+        applyChannelGain (drySamples, numSamples, 1.0f - mix);
+        addChannelScaled (wetSamples, drySamples, numSamples, 1.0f);
     }
 }
 } // namespace brakvel

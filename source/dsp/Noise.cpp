@@ -2,20 +2,47 @@
 
 namespace brakvel
 {
-void NoiseSource::reseed (juce::int64 seed) noexcept
+void NoiseSource::prepare (const juce::dsp::ProcessSpec&) noexcept
 {
-    noiseRandomLeft.setSeed (seed);
-    noiseRandomRight.setSeed (seed);
+    reseed (juce::Random::getSystemRandom().nextInt64());
 }
 
-void NoiseSource::process (juce::AudioBuffer<float>& buffer, int numSamples, float amount) noexcept
+void NoiseSource::reset() noexcept
 {
-    if (amount <= 0.0001f || buffer.getNumChannels() < 1)
+    reseed (seed);
+}
+
+void NoiseSource::reseed (juce::int64 newSeed) noexcept
+{
+    seed = newSeed;
+    noiseRandomLeft.seed = seed;
+    noiseRandomRight.seed = seed;
+}
+
+void NoiseSource::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
+{
+    if (amount <= 0.0001f || block.getNumChannels() < 1)
         return;
 
     const float level = 0.02f * amount;
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const int numSamples = (int) block.getNumSamples();
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
+
+    if (right != nullptr && noiseRandomLeft.seed == noiseRandomRight.seed)
+    {
+        // in step (as always, unless a mono block advanced the left one alone):
+        // one draw serves both sides
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float noise = (2.0f * noiseRandomLeft.nextFloat() - 1.0f) * level;
+            left[i] += noise;
+            right[i] += noise;
+        }
+
+        noiseRandomRight.seed = noiseRandomLeft.seed;
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <limits>
 
 namespace brakvel
 {
@@ -9,12 +11,34 @@ namespace brakvel
 class NoiseSource
 {
 public:
+    // Seeds afresh from the system's generator: every start sounds its own noise.
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
+
+    // Back to the seed of the last preparation (or reseed): the sequence starts over.
+    void reset() noexcept;
+
     void reseed (juce::int64 seed) noexcept;
 
-    // amount 0..1; adds nothing at 0.0001 or less.
-    void process (juce::AudioBuffer<float>& buffer, int numSamples, float amount) noexcept;
+    // amount 0..1; adds nothing at 0.0001 or less. Adds to the first two channels.
+    void process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
+
+    // juce::Random's sequence, step for step (nextInt, then nextFloat), without a call per sample.
+    struct Generator
+    {
+        juce::int64 seed = 0;
+
+        float nextFloat() noexcept
+        {
+            seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
+            const auto next = (int) (seed >> 16);
+            const auto result = static_cast<float> (static_cast<juce::uint32> (next))
+                                / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
+            return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+        }
+    };
 
 private:
-    juce::Random noiseRandomLeft, noiseRandomRight;
+    Generator noiseRandomLeft, noiseRandomRight;
+    juce::int64 seed = 0;
 };
 } // namespace brakvel

@@ -122,7 +122,7 @@ TEST (ChainGains, OutputGainRampsLinearlyOverTwiceTheBlockSize)
     chain.set (ID::reverb, 0.0f);
     chain.prepare (rate, blockSize);
     chain.settle (3 * blockSize);
-    ASSERT_EQ (chain->getInputRampLength(), 959);
+    ASSERT_EQ (chain->getChain().getPreDelay().getInputRampLength(), 959);
 
     chain.set (ID::output, -6.0f);
     juce::AudioBuffer<float> ones (2, 3 * blockSize);

@@ -93,10 +93,10 @@ public:
     // thread) and waits for the engine to be parked for the audio thread.
     void finishBackgroundBuilds()
     {
-        for (int attempt = 0; attempt < 2000 && (processor->getPendingIR() >= 0 || processor->isLoading()); ++attempt)
+        for (int attempt = 0; attempt < 2000 && (processor->getSpaceLoader().getPendingIR() >= 0 || processor->getSpaceLoader().isLoading()); ++attempt)
         {
-            processor->pollLoader();
-            while (processor->isLoading())
+            processor->getSpaceLoader().pollLoader();
+            while (processor->getSpaceLoader().isLoading())
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     }

@@ -111,16 +111,16 @@ TEST (ChainRouting, EmptyBlockChangesNothing)
     juce::AudioBuffer<float> empty (2, 0);
     for (int start = 0; start < input.getNumSamples(); start += blockSize)
     {
-        const float phaseBefore = interrupted->getPreDelay().getFlutterPhase();
+        const float phaseBefore = interrupted->getChain().getPreDelay().getFlutterPhase();
         interrupted.process (empty);
-        ASSERT_EQ (interrupted->getPreDelay().getFlutterPhase(), phaseBefore);
+        ASSERT_EQ (interrupted->getChain().getPreDelay().getFlutterPhase(), phaseBefore);
 
         juce::AudioBuffer<float> block (interruptedOut.getArrayOfWritePointers(), 2, start, blockSize);
         interrupted.process (block);
     }
 
     EXPECT_EQ (test::largestDifference (plainOut, interruptedOut), 0.0f);
-    EXPECT_EQ (plain->getPreDelay().getFlutterPhase(), interrupted->getPreDelay().getFlutterPhase());
+    EXPECT_EQ (plain->getChain().getPreDelay().getFlutterPhase(), interrupted->getChain().getPreDelay().getFlutterPhase());
 }
 
 // Blocks beyond the prepared size (and beyond the 2,048 preallocated samples)

@@ -8,6 +8,14 @@
 
 namespace
 {
+// The stage over the first numSamples of every channel.
+void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples, float preampDb)
+{
+    brakvel::Drive drive;
+    drive.prepare ({ 44100.0, (juce::uint32) buffer.getNumSamples(), (juce::uint32) buffer.getNumChannels() });
+    drive.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) numSamples), preampDb);
+}
+
 juce::AudioBuffer<float> makeSine (int length, double frequency, double sampleRate)
 {
     juce::AudioBuffer<float> sine (2, length);
@@ -27,7 +35,7 @@ TEST (Drive, AtOrBelowTheThresholdLeavesTheSignalBitExact)
     for (float preampDb : { 0.0f, 0.005f, 0.01f })
     {
         auto buffer = original;
-        brakvel::applyDrive (buffer, buffer.getNumSamples(), preampDb);
+        applyDrive (buffer, buffer.getNumSamples(), preampDb);
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -41,7 +49,7 @@ TEST (Drive, At24dBAFullScaleSineBecomesNearlySquare)
 {
     const auto original = makeSine (4410, 1000.0, 44100.0);
     auto buffer = original;
-    brakvel::applyDrive (buffer, buffer.getNumSamples(), 24.0f);
+    applyDrive (buffer, buffer.getNumSamples(), 24.0f);
 
     const float gain = std::pow (10.0f, 24.0f / 40.0f);
     int nearRail = 0;
@@ -74,7 +82,7 @@ TEST (Drive, ProcessesOnlyTheGivenSamples)
         for (int i = 0; i < 8; ++i)
             buffer.setSample (channel, i, 0.5f);
 
-    brakvel::applyDrive (buffer, 4, 12.0f);
+    applyDrive (buffer, 4, 12.0f);
 
     EXPECT_NE (buffer.getSample (1, 3), 0.5f);
     EXPECT_EQ (buffer.getSample (1, 4), 0.5f);

@@ -21,11 +21,17 @@ std::vector<float> makeRamp (int length)
     return ramp;
 }
 
+// The path prepared for blocks of up to 512 samples: longer blocks go through in pieces.
+void prepareAt (LofiPath& path, double sampleRate)
+{
+    path.prepare ({ sampleRate, 512, 2 });
+}
+
 // Runs one channel of signal (the other silent) through a prepared path, in blocks.
 std::vector<float> runPath (LofiPath& path, const std::vector<float>& signal, int channel, float amount, int blockSize)
 {
     const int length = (int) signal.size();
-    juce::AudioBuffer<float> buffer (2, length), scratch (2, length);
+    juce::AudioBuffer<float> buffer (2, length);
     buffer.clear();
     buffer.copyFrom (channel, 0, signal.data(), length);
 
@@ -33,7 +39,7 @@ std::vector<float> runPath (LofiPath& path, const std::vector<float>& signal, in
     {
         const int n = juce::jmin (blockSize, length - start);
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
-        path.process (block, scratch, n, amount);
+        path.process (juce::dsp::AudioBlock<float> (block), amount);
     }
 
     const auto* out = buffer.getReadPointer (channel);
@@ -79,7 +85,7 @@ TEST (LofiFilter, IsThe8kHzButterworthLowPass)
     for (const auto& c : cases)
     {
         LofiPath path;
-        path.prepare (c.sampleRate);
+        prepareAt (path, c.sampleRate);
         const auto* k = path.getCoefficients().coefficients;
 
         EXPECT_NEAR (k[0], c.b0, 1.0e-6) << c.sampleRate;
@@ -105,7 +111,7 @@ TEST (LofiFilter, DesignFrequencyStaysBelowNyquistAtLowRates)
         }
 
         LofiPath path;
-        path.prepare (rate);
+        prepareAt (path, rate);
 
         for (auto k : path.getCoefficients().coefficients)
             EXPECT_TRUE (std::isfinite (k)) << rate;
@@ -138,7 +144,7 @@ TEST (LofiPath, RampBecomesEightSampleStaircaseThroughTheLowPass)
         for (int blockSize : { 1, 3, 7, 8, 13, 256 })
         {
             LofiPath path;
-            path.prepare (rate);
+            prepareAt (path, rate);
             const auto out = runPath (path, ramp, 0, 1.0f, blockSize);
 
             for (size_t i = 0; i < out.size(); ++i)
@@ -153,7 +159,7 @@ TEST (LofiPath, HoldIsAudibleAgainstAnUnheldChain)
 {
     const auto ramp = makeRamp (256);
     LofiPath path;
-    path.prepare (44100.0);
+    prepareAt (path, 44100.0);
     const auto out = runPath (path, ramp, 0, 1.0f, 256);
 
     LofiChannelModel unheld (LowPassCoefficients::design (44100.0, 8000.0), 1);
@@ -171,7 +177,7 @@ TEST (LofiPath, ConstantHalfSettlesAtHalf)
     for (double rate : { 44100.0, 48000.0 })
     {
         LofiPath path;
-        path.prepare (rate);
+        prepareAt (path, rate);
         const auto out = runPath (path, std::vector<float> (400, 0.5f), 0, 1.0f, 128);
 
         for (size_t i = 100; i < out.size(); ++i)
@@ -187,12 +193,12 @@ TEST (LofiPath, ChannelsAreIndependent)
     for (int signalChannel : { 0, 1 })
     {
         LofiPath path;
-        path.prepare (44100.0);
+        prepareAt (path, 44100.0);
 
-        juce::AudioBuffer<float> buffer (2, 512), scratch (2, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
         buffer.clear();
         buffer.copyFrom (signalChannel, 0, ramp.data(), 512);
-        path.process (buffer, scratch, 512, 1.0f);
+        path.process (juce::dsp::AudioBlock<float> (buffer), 1.0f);
 
         const auto* silentSide = buffer.getReadPointer (1 - signalChannel);
         const auto* signalSide = buffer.getReadPointer (signalChannel);
@@ -214,7 +220,7 @@ TEST (LofiPath, BlendsCleanAndDegradedByAmount)
     for (float amount : { 0.0f, 0.25f, 1.0f })
     {
         LofiPath path;
-        path.prepare (44100.0);
+        prepareAt (path, 44100.0);
         const auto out = runPath (path, ramp, 0, amount, 64);
 
         for (size_t i = 0; i < out.size(); ++i)
@@ -234,7 +240,7 @@ TEST (LofiPath, StateFollowsTheSignalWhileBlendedOut)
     const auto expected = runModel (44100.0, ramp);
 
     LofiPath path;
-    path.prepare (44100.0);
+    prepareAt (path, 44100.0);
     const std::vector<float> firstHalf (ramp.begin(), ramp.begin() + 100);
     const std::vector<float> secondHalf (ramp.begin() + 100, ramp.end());
     runPath (path, firstHalf, 0, 0.0f, 100);
@@ -250,9 +256,9 @@ TEST (LofiPath, PrepareClearsHoldAndFilter)
     const auto expected = runModel (48000.0, ramp);
 
     LofiPath path;
-    path.prepare (44100.0);
+    prepareAt (path, 44100.0);
     runPath (path, std::vector<float> (37, 0.8f), 0, 1.0f, 37);
-    path.prepare (48000.0);
+    prepareAt (path, 48000.0);
     const auto out = runPath (path, ramp, 0, 1.0f, 256);
 
     for (size_t i = 0; i < out.size(); ++i)

@@ -18,6 +18,19 @@ juce::AudioBuffer<float> stereo (std::initializer_list<float> left, std::initial
     return buffer;
 }
 
+// The stages over the first numSamples of every channel.
+void applyWidth (juce::AudioBuffer<float>& buffer, int numSamples, float width)
+{
+    brakvel::StereoWidth().process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) numSamples), width);
+}
+
+void mixDryWet (juce::AudioBuffer<float>& wet, juce::AudioBuffer<float>& dry, int numSamples, float mix)
+{
+    brakvel::DryWetMix().process (juce::dsp::AudioBlock<float> (wet).getSubBlock (0, (size_t) numSamples),
+                                  juce::dsp::AudioBlock<float> (dry).getSubBlock (0, (size_t) numSamples),
+                                  mix);
+}
+
 TEST (ZeroNonFinite, ZeroesOnlyNaNAndInfinity)
 {
     constexpr auto inf = std::numeric_limits<float>::infinity();
@@ -60,7 +73,7 @@ TEST (ApplyWidth, ScalesTheSideSignal)
     for (const auto& c : cases)
     {
         auto buffer = stereo ({ c.left, 9.0f }, { c.right, 9.0f });
-        brakvel::applyWidth (buffer, 1, c.width);
+        applyWidth (buffer, 1, c.width);
 
         EXPECT_FLOAT_EQ (buffer.getSample (0, 0), c.expectedLeft) << "width " << c.width;
         EXPECT_FLOAT_EQ (buffer.getSample (1, 0), c.expectedRight) << "width " << c.width;
@@ -76,7 +89,7 @@ TEST (ApplyWidth, ZeroWidthMakesBothSidesIdentical)
         for (int i = 0; i < 256; ++i)
             buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
 
-    brakvel::applyWidth (buffer, 256, 0.0f);
+    applyWidth (buffer, 256, 0.0f);
 
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << i;
@@ -87,7 +100,7 @@ TEST (ApplyWidth, LeavesAMonoBufferAlone)
     juce::AudioBuffer<float> buffer (1, 4);
     buffer.clear();
     buffer.setSample (0, 1, 0.5f);
-    brakvel::applyWidth (buffer, 4, 0.0f);
+    applyWidth (buffer, 4, 0.0f);
     EXPECT_EQ (buffer.getSample (0, 1), 0.5f);
 }
 
@@ -100,7 +113,7 @@ TEST (MixDryWet, WeighsWetByMixAndDryByTheRest)
         const auto wetIn = wet;
         const auto dryIn = dry;
 
-        brakvel::mixDryWet (wet, dry, 3, mix);
+        mixDryWet (wet, dry, 3, mix);
 
         for (int channel = 0; channel < 2; ++channel)
         {

@@ -20,7 +20,7 @@ TEST (Noise, StaysWithinTwoPercentOfTheAmountAndIsCentred)
         brakvel::NoiseSource noise;
         noise.reseed (42);
         auto buffer = silence (2);
-        noise.process (buffer, blockLength, amount);
+        noise.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) blockLength), amount);
 
         const float bound = 0.02f * amount;
         double sum = 0.0;
@@ -52,7 +52,7 @@ TEST (Noise, AddsNothingAtOrBelowTheThreshold)
             buffer.setSample (1, i, -0.25f);
         }
 
-        noise.process (buffer, 64, amount);
+        noise.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) 64), amount);
 
         for (int i = 0; i < 64; ++i)
         {
@@ -69,20 +69,55 @@ TEST (Noise, ReseedRealignsBothGeneratorsAndReplaysTheSequence)
     brakvel::NoiseSource noise;
     noise.reseed (99);
     auto first = silence (2);
-    noise.process (first, blockLength, 1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (first).getSubBlock (0, (size_t) blockLength), 1.0f);
 
     auto mono = silence (1);
-    noise.process (mono, 100, 1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (mono).getSubBlock (0, (size_t) 100), 1.0f);
     EXPECT_NE (mono.getMagnitude (0, 100), 0.0f);
 
     noise.reseed (99);
     auto replay = silence (2);
-    noise.process (replay, blockLength, 1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (replay).getSubBlock (0, (size_t) blockLength), 1.0f);
 
     for (int i = 0; i < blockLength; ++i)
     {
         ASSERT_EQ (replay.getSample (0, i), replay.getSample (1, i)) << i;
         ASSERT_EQ (replay.getSample (0, i), first.getSample (0, i)) << i;
     }
+}
+} // namespace
+
+namespace
+{
+// The framework's generator is the reference for the sequence: each side draws
+// from its own juce::Random with the shared seed, a mono block advancing the
+// left one alone, after which the sides differ.
+TEST (Noise, DrawsTheFrameworkGeneratorsSequenceOnEachSide)
+{
+    constexpr juce::int64 seed = 0x123456789abLL;
+    brakvel::NoiseSource noise;
+    noise.reseed (seed);
+    juce::Random left (seed), right (seed);
+
+    auto expectSide = [] (const juce::AudioBuffer<float>& buffer, int channel, int numSamples, juce::Random& reference, float amount)
+    {
+        const float level = 0.02f * amount;
+        for (int i = 0; i < numSamples; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), (2.0f * reference.nextFloat() - 1.0f) * level) << "channel " << channel << ", sample " << i;
+    };
+
+    auto stereo = silence (2);
+    noise.process (juce::dsp::AudioBlock<float> (stereo).getSubBlock (0, 1000), 0.7f);
+    expectSide (stereo, 0, 1000, left, 0.7f);
+    expectSide (stereo, 1, 1000, right, 0.7f);
+
+    auto mono = silence (1);
+    noise.process (juce::dsp::AudioBlock<float> (mono).getSubBlock (0, 3), 1.0f);
+    expectSide (mono, 0, 3, left, 1.0f);
+
+    auto apart = silence (2);
+    noise.process (juce::dsp::AudioBlock<float> (apart).getSubBlock (0, 1000), 0.3f);
+    expectSide (apart, 0, 1000, left, 0.3f);
+    expectSide (apart, 1, 1000, right, 0.3f);
 }
 } // namespace

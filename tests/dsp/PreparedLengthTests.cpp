@@ -46,7 +46,7 @@ TEST (PreparedLength, RestoredLengthIsInTheFirstBlock)
         chain->setStateInformation (state.getData(), (int) state.getSize());
         chain.prepare (rate, blockSize);
         const int builds = watch.builds();
-        EXPECT_EQ (chain->getEngineSlots().getActiveResponseLength(), cut->getNumSamples());
+        EXPECT_EQ (chain->getSpaceLoader().getEngineSlots().getActiveResponseLength(), cut->getNumSamples());
 
         const int total = delay + cut->getNumSamples() + 2 * blockSize;
         auto output = test::makeSilence (total);
@@ -56,13 +56,13 @@ TEST (PreparedLength, RestoredLengthIsInTheFirstBlock)
         // the first block asks for no rebuild
         juce::AudioBuffer<float> first (output.getArrayOfWritePointers(), 2, 0, blockSize);
         chain.process (first);
-        EXPECT_EQ (chain->getPendingIR(), -1);
-        EXPECT_FALSE (chain->isLoading());
+        EXPECT_EQ (chain->getSpaceLoader().getPendingIR(), -1);
+        EXPECT_FALSE (chain->getSpaceLoader().isLoading());
 
         juce::AudioBuffer<float> rest (output.getArrayOfWritePointers(), 2, blockSize, total - blockSize);
         chain.processInBlocks (rest, blockSize);
         EXPECT_EQ (watch.builds(), builds);
-        EXPECT_FALSE (chain->getEngineSlots().snapshot().hasRetired);
+        EXPECT_FALSE (chain->getSpaceLoader().getEngineSlots().snapshot().hasRetired);
 
         // the cut response, delayed, from the very first sample
         float worst = 0.0f;

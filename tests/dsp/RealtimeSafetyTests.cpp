@@ -135,7 +135,7 @@ TEST (RealtimeSafety, WholeChainAllocatesNothingWithinThePreparedBlockSize)
         {
             lastSpace = spaces[spaceChanges++ % (int) std::size (spaces)];
             setSpaceFromAnotherThread (chain, lastSpace);
-            ASSERT_EQ (chain->getPendingIR(), lastSpace);
+            ASSERT_EQ (chain->getSpaceLoader().getPendingIR(), lastSpace);
             chain.finishBackgroundBuilds(); // parked for the audio thread to pick up
         }
         else if (index == 110)
@@ -148,7 +148,7 @@ TEST (RealtimeSafety, WholeChainAllocatesNothingWithinThePreparedBlockSize)
         }
         else
         {
-            chain->pollLoader(); // destroys what the audio thread retired
+            chain->getSpaceLoader().pollLoader(); // destroys what the audio thread retired
         }
 
         const int n = index % 25 == 0 ? blockSize : (index % 31 == 0 ? 0 : 1 + random.nextInt (blockSize));
@@ -186,6 +186,6 @@ TEST (RealtimeSafety, WholeChainAllocatesNothingWithinThePreparedBlockSize)
 
     // the space changes did go through the audio thread's pick-up
     EXPECT_EQ (spaceChanges, 5);
-    EXPECT_EQ (chain->getEngineSlots().snapshot().currentSpace, lastSpace);
+    EXPECT_EQ (chain->getSpaceLoader().getEngineSlots().snapshot().currentSpace, lastSpace);
 }
 } // namespace

@@ -37,7 +37,7 @@ TEST (WetPathReference, ImpulseGivesTheDelayedNormalisedResponse)
         chain.settle (blockSize);
         chain.finishBackgroundBuilds();
         chain.settle (8 * blockSize);
-        ASSERT_EQ (chain->getEngineSlots().getActiveResponseLength(), response->getNumSamples());
+        ASSERT_EQ (chain->getSpaceLoader().getEngineSlots().getActiveResponseLength(), response->getNumSamples());
 
         const int total = delay + response->getNumSamples() + 3 * blockSize;
         auto output = test::makeSilence (total);

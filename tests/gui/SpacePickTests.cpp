@@ -85,7 +85,7 @@ namespace
 
         void TearDown() override
         {
-            for (int attempt = 0; attempt < 20000 && processor.isLoading(); ++attempt)
+            for (int attempt = 0; attempt < 20000 && processor.getSpaceLoader().isLoading(); ++attempt)
                 juce::Thread::sleep (1);
             EditorFixture::TearDown();
         }
@@ -123,14 +123,14 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
 
     // the message thread built nothing and handed the request on at once
     EXPECT_EQ (watch.buildsOn (messageThread), buildsBefore);
-    EXPECT_EQ (processor.getPendingIR(), -1);
-    EXPECT_TRUE (processor.isLoading() || processor.getEngineSlots().snapshot().hasParked);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
+    EXPECT_TRUE (processor.getSpaceLoader().isLoading() || processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
 
     // the old space plays on while the loader builds, one block at a time as
     // a host's audio callback would call
     int blocksWhileBuilding = 0;
 
-    while (! processor.getEngineSlots().snapshot().hasParked && blocksWhileBuilding < 20000)
+    while (! processor.getSpaceLoader().getEngineSlots().snapshot().hasParked && blocksWhileBuilding < 20000)
     {
         playback.play (1);
         alone.play (1);
@@ -138,17 +138,17 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    ASSERT_TRUE (processor.getEngineSlots().snapshot().hasParked);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, 0);
+    ASSERT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, 0);
     EXPECT_EQ (watch.buildsOn (messageThread), buildsBefore);
 
     // the next block takes it; the reference switches at once in the same block
-    reference.swapInNewConv (reference.loadIRSync (longestSpace), true);
+    reference.getSpaceLoader().swapInNewConv (reference.getSpaceLoader().loadIRSync (longestSpace), true);
     const auto pickedUp = playback.output.size();
     const int after = (int) (1.0 * rate) / blockSize;
     playback.play (1);
     alone.play (1);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, longestSpace);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, longestSpace);
     playback.play (after - 1);
     alone.play (after - 1);
     const auto end = playback.output.size();
@@ -159,7 +159,7 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
     for (auto i = faded; i < end; ++i)
         largestDifference = juce::jmax (largestDifference, std::abs (playback.output[i] - alone.output[i]));
     EXPECT_LT (largestDifference, 1.0e-6f);
-    EXPECT_FALSE (processor.getEngineSlots().snapshot().hasRetired);
+    EXPECT_FALSE (processor.getSpaceLoader().getEngineSlots().snapshot().hasRetired);
 
     // Mixing the old space's output b and the new one's a with a weight w
     // that rises by 1/960 a sample, a step is at most the larger of their own

@@ -30,7 +30,7 @@ int blocksUntilInstalled (BrakvelAudioProcessor& processor, int space, int block
 {
     for (int block = 0; block < 4000; ++block)
     {
-        const auto state = processor.getEngineSlots().snapshot();
+        const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
 
         if (state.currentSpace == space && ! state.hasRetired && ! state.hasParked)
             return block;
@@ -76,15 +76,15 @@ TEST (LoaderPick, MessageThreadPickStartsTheLoaderAtOnceAndCrossfades)
 
     // nothing was built here; the request went to the loader without a poll
     EXPECT_EQ (watch.buildsOn (messageThread), buildsAfterPreparing);
-    EXPECT_EQ (processor.getPendingIR(), -1);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, tinCan);
 
     ASSERT_TRUE (waitForLoader (processor));
     EXPECT_EQ (watch.builds(), buildsAfterPreparing + 1);
-    EXPECT_TRUE (processor.getEngineSlots().snapshot().hasParked);
+    EXPECT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
 
     processSilence (processor, 1, 256);
-    const auto state = processor.getEngineSlots().snapshot();
+    const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (state.currentSpace, cardboard);
     EXPECT_EQ (state.retiredSpace, tinCan);
     EXPECT_EQ (state.xfadeSteps, 882); // 20 ms at 44.1 kHz
@@ -103,10 +103,10 @@ TEST (LoaderPick, APickDuringABuildIsBuiltWhenItEndsWithoutAPoll)
     pick (processor, closet); // most likely while the first build runs
 
     // the loader goes on with the later pick by itself: no pollLoader here
-    for (int attempt = 0; attempt < 20000 && processor.getPendingIR() >= 0; ++attempt)
+    for (int attempt = 0; attempt < 20000 && processor.getSpaceLoader().getPendingIR() >= 0; ++attempt)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-    EXPECT_EQ (processor.getPendingIR(), -1);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
     ASSERT_TRUE (waitForLoader (processor));
     EXPECT_EQ (blocksUntilInstalled (processor, closet, 512) >= 0, true);
     EXPECT_EQ (watch.buildsOn (messageThread), buildsAfterPreparing);
@@ -122,11 +122,11 @@ TEST (LoaderPick, RestoredStateSwitchesAtOnce)
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
     // in effect when the call returns, without a crossfade
-    const auto slots = processor.getEngineSlots().snapshot();
+    const auto slots = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (slots.currentSpace, cardboard);
     EXPECT_EQ (slots.xfadeCountdown, 0);
-    EXPECT_FALSE (processor.isLoading());
-    EXPECT_EQ (processor.getPendingIR(), -1);
+    EXPECT_FALSE (processor.getSpaceLoader().isLoading());
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
 }
 
 TEST (LoaderPick, OfflineAPickLandsOnTheNextBlock)
@@ -138,13 +138,13 @@ TEST (LoaderPick, OfflineAPickLandsOnTheNextBlock)
     processor.prepareToPlay (44100.0, 512);
 
     pick (processor, cardboard);
-    EXPECT_FALSE (processor.isLoading()); // no loader: the bounce must not depend on its timing
-    EXPECT_EQ (processor.getPendingIR(), cardboard);
-    processor.pollLoader(); // nor on the poller's
-    EXPECT_EQ (processor.getPendingIR(), cardboard);
+    EXPECT_FALSE (processor.getSpaceLoader().isLoading()); // no loader: the bounce must not depend on its timing
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), cardboard);
+    processor.getSpaceLoader().pollLoader(); // nor on the poller's
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), cardboard);
 
     processSilence (processor, 1, 512);
-    const auto state = processor.getEngineSlots().snapshot();
+    const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (state.currentSpace, cardboard);
     EXPECT_EQ (state.retiredSpace, tinCan);
     EXPECT_EQ (state.xfadeCountdown, 882 - 512);
@@ -201,7 +201,7 @@ TEST (LoaderPick, AFailedBuildLeavesTheEngineInUsePlaying)
         EXPECT_NO_THROW (path.run());
         EXPECT_EQ (watch.builds(), ++expectedBuilds); // the build was tried, and failed
 
-        const auto state = processor.getEngineSlots().snapshot();
+        const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
         EXPECT_EQ (state.currentSpace, tinCan);
         EXPECT_FALSE (state.hasParked);
         EXPECT_GT (wetLevel (processor, 256), 0.5f * levelBefore);
@@ -242,30 +242,30 @@ TEST (LoaderPick, AFullRetirementQueueDestroysNothingOnTheAudioThread)
 
     for (; swaps < 200 && ! refused; ++swaps)
     {
-        processor.requestIR (spaces[swaps % 3]);
+        processor.getSpaceLoader().requestIR (spaces[swaps % 3]);
         ASSERT_TRUE (waitForLoader (processor));
-        ASSERT_TRUE (processor.getEngineSlots().snapshot().hasParked);
+        ASSERT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
         processOnAudioThread (1);
-        refused = processor.getEngineSlots().snapshot().hasParked;
+        refused = processor.getSpaceLoader().getEngineSlots().snapshot().hasParked;
         EXPECT_EQ (watch.destructionsOnAudioThreads(), 0) << "swap " << swaps;
     }
 
     ASSERT_TRUE (refused) << "the queue never filled";
-    const int waiting = processor.getRetiredEnginesWaiting();
+    const int waiting = processor.getSpaceLoader().getRetiredEnginesWaiting();
     EXPECT_GE (waiting, 60);
 
     // more blocks change nothing while the message thread stays away
     processOnAudioThread (20);
-    EXPECT_TRUE (processor.getEngineSlots().snapshot().hasParked);
-    EXPECT_EQ (processor.getRetiredEnginesWaiting(), waiting);
+    EXPECT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
+    EXPECT_EQ (processor.getSpaceLoader().getRetiredEnginesWaiting(), waiting);
     EXPECT_EQ (watch.destructionsOnAudioThreads(), 0);
 
     // the message thread drains the queue; the next block takes the parked engine
     const int destroyedBefore = watch.destructions();
-    processor.pollLoader();
+    processor.getSpaceLoader().pollLoader();
     EXPECT_EQ (watch.destructions(), destroyedBefore + waiting);
     processOnAudioThread (1);
-    EXPECT_FALSE (processor.getEngineSlots().snapshot().hasParked);
+    EXPECT_FALSE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
     EXPECT_EQ (watch.destructionsOnAudioThreads(), 0);
 }
 
@@ -292,8 +292,8 @@ TEST (LoaderPick, OfflineRetirementsBeyondTheQueueWaitForTheMessageThread)
                        });
     audio.join();
 
-    EXPECT_GT (processor.getRetiredEnginesWaiting(), 64);
+    EXPECT_GT (processor.getSpaceLoader().getRetiredEnginesWaiting(), 64);
     EXPECT_EQ (watch.destructionsOnAudioThreads(), 0);
-    processor.pollLoader();
-    EXPECT_EQ (processor.getRetiredEnginesWaiting(), 0);
+    processor.getSpaceLoader().pollLoader();
+    EXPECT_EQ (processor.getSpaceLoader().getRetiredEnginesWaiting(), 0);
 }

@@ -46,11 +46,11 @@ juce::String loaderThreadMidBuild (BrakvelAudioProcessor& processor)
     processSilence (processor, 1, 512);
     setPlainFromAudioThread (processor, ID::space, (float) longest);
     const auto before = threadIds();
-    processor.pollLoader();
+    processor.getSpaceLoader().pollLoader();
 
     constexpr juce::int64 working = 5000000; // 5 ms
 
-    while (processor.isLoading())
+    while (processor.getSpaceLoader().isLoading())
     {
         for (const auto& id : threadIds())
             if (! before.contains (id) && cpuTime (id) >= working)
@@ -88,17 +88,17 @@ TEST (Loader, ChangesOnTheMessageThreadGoToTheLoaderWhenPrepared)
 {
     BrakvelAudioProcessor processor;
     processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
-    EXPECT_EQ (processor.getPendingIR(), tinCan); // before preparation: parked
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), tinCan); // before preparation: parked
 
     processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, tinCan);
 
     // prepared: the old engine plays on until the loader's engine is picked up
     processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (cardboard));
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, tinCan);
     ASSERT_TRUE (waitForLoader (processor));
     processSilence (processor, 1, 256);
-    const auto state = processor.getEngineSlots().snapshot();
+    const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (state.currentSpace, cardboard);
     EXPECT_GT (state.xfadeCountdown, 0);
 }
@@ -111,27 +111,27 @@ TEST (Loader, AudioThreadChangesCoalesceAndArePickedUpWithACrossfade)
 
     setPlainFromAudioThread (processor, ID::space, (float) cardboard);
     setPlainFromAudioThread (processor, ID::space, (float) closet);
-    EXPECT_EQ (processor.getPendingIR(), closet);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), closet);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, tinCan);
 
-    processor.pollLoader();
-    EXPECT_EQ (processor.getPendingIR(), -1);
+    processor.getSpaceLoader().pollLoader();
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
     ASSERT_TRUE (waitForLoader (processor));
-    EXPECT_TRUE (processor.getEngineSlots().snapshot().hasParked);
+    EXPECT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
 
     processSilence (processor, 1, 256);
-    auto state = processor.getEngineSlots().snapshot();
+    auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (state.currentSpace, closet); // only the later request was built
     EXPECT_EQ (state.retiredSpace, tinCan);
     EXPECT_GT (state.xfadeCountdown, 0);
 
     processSilence (processor, 6, 256);
-    state = processor.getEngineSlots().snapshot();
+    state = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_FALSE (state.hasRetired);
     // the audio thread let go of the retired engine; the message thread destroys it
-    EXPECT_EQ (processor.getRetiredEnginesWaiting(), 1);
-    processor.pollLoader();
-    EXPECT_EQ (processor.getRetiredEnginesWaiting(), 0);
+    EXPECT_EQ (processor.getSpaceLoader().getRetiredEnginesWaiting(), 1);
+    processor.getSpaceLoader().pollLoader();
+    EXPECT_EQ (processor.getSpaceLoader().getRetiredEnginesWaiting(), 0);
 }
 
 TEST (Loader, ARequestDuringABuildWaitsForTheNextPoll)
@@ -139,43 +139,43 @@ TEST (Loader, ARequestDuringABuildWaitsForTheNextPoll)
     BrakvelAudioProcessor processor;
     processor.prepareToPlay (192000.0, 256);
     setPlainFromAudioThread (processor, ID::space, (float) longest); // a slow build
-    processor.pollLoader();
-    ASSERT_TRUE (processor.isLoading()); // set before the loader thread starts
+    processor.getSpaceLoader().pollLoader();
+    ASSERT_TRUE (processor.getSpaceLoader().isLoading()); // set before the loader thread starts
     setPlainFromAudioThread (processor, ID::space, (float) tinCan);
 
-    processor.pollLoader(); // busy: leaves the request parked
-    EXPECT_EQ (processor.getPendingIR(), tinCan);
+    processor.getSpaceLoader().pollLoader(); // busy: leaves the request parked
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), tinCan);
 
     ASSERT_TRUE (waitForLoader (processor));
-    processor.pollLoader();
+    processor.getSpaceLoader().pollLoader();
     ASSERT_TRUE (waitForLoader (processor));
     processSilence (processor, 1, 256);
     processSilence (processor, 1, 256);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, tinCan);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, tinCan);
 }
 
 TEST (Loader, IndicesOutsideTheCatalogueAreIgnoredOnEveryPath)
 {
     BrakvelAudioProcessor processor;
-    EXPECT_EQ (processor.loadIRSync (-1), nullptr);
-    EXPECT_EQ (processor.loadIRSync (30), nullptr);
-    EXPECT_EQ (processor.loadIRSync (3), nullptr); // not prepared: no spec to build with
+    EXPECT_EQ (processor.getSpaceLoader().loadIRSync (-1), nullptr);
+    EXPECT_EQ (processor.getSpaceLoader().loadIRSync (30), nullptr);
+    EXPECT_EQ (processor.getSpaceLoader().loadIRSync (3), nullptr); // not prepared: no spec to build with
 
     processor.prepareToPlay (44100.0, 128);
-    EXPECT_EQ (processor.loadIRSync (-1), nullptr);
-    EXPECT_EQ (processor.loadIRSync (30), nullptr);
+    EXPECT_EQ (processor.getSpaceLoader().loadIRSync (-1), nullptr);
+    EXPECT_EQ (processor.getSpaceLoader().loadIRSync (30), nullptr);
 
-    const auto before = processor.getEngineSlots().snapshot();
+    const auto before = processor.getSpaceLoader().getEngineSlots().snapshot();
     for (float index : { -1.0f, 30.0f, 1000.0f })
     {
         processor.parameterChanged (ID::space, index);
         std::thread ([&] { processor.parameterChanged (ID::space, index); }).join();
     }
-    EXPECT_EQ (processor.getPendingIR(), -1);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, before.currentSpace);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, before.currentSpace);
 
     processor.parameterChanged (ID::reverb, 3.0f); // not ours to act on
-    EXPECT_EQ (processor.getPendingIR(), -1);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
 }
 
 TEST (Loader, PreparationBuildsTheParkedIndex)
@@ -184,12 +184,12 @@ TEST (Loader, PreparationBuildsTheParkedIndex)
     processor.prepareToPlay (48000.0, 512);
     processor.releaseResources();
     setPlainFromAudioThread (processor, ID::space, (float) cardboard);
-    EXPECT_EQ (processor.getPendingIR(), cardboard);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), cardboard);
 
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, cardboard);
-    EXPECT_EQ (processor.getCurrentSpace(), cardboard);
-    EXPECT_EQ (processor.getPendingIR(), -1);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, cardboard);
+    EXPECT_EQ (processor.getSpaceLoader().getCurrentSpace(), cardboard);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
 }
 
 TEST (Loader, LengthChangesRebuildTheCurrentSpace)
@@ -197,22 +197,22 @@ TEST (Loader, LengthChangesRebuildTheCurrentSpace)
     BrakvelAudioProcessor processor;
     processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (tinCan));
     processor.prepareToPlay (44100.0, 256);
-    processor.pollLoader(); // the index parked before preparation
+    processor.getSpaceLoader().pollLoader(); // the index parked before preparation
     ASSERT_TRUE (waitForLoader (processor));
     processSilence (processor, 1, 256);
 
     setPlain (processor, ID::length, 100.0f - 0.05f); // a change of 0.0005: nothing
     processSilence (processor, 1, 256);
-    EXPECT_EQ (processor.getPendingIR(), -1);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
 
     setPlain (processor, ID::length, 10.0f);
     processSilence (processor, 1, 256);
-    EXPECT_EQ (processor.getPendingIR(), tinCan);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), tinCan);
 
-    processor.pollLoader();
+    processor.getSpaceLoader().pollLoader();
     ASSERT_TRUE (waitForLoader (processor));
     processSilence (processor, 1, 256);
-    EXPECT_EQ (processor.getEngineSlots().getActiveResponseLength(), 2279);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().getActiveResponseLength(), 2279);
 }
 
 // The loader thread is caught in the middle of a build of the longest space at
@@ -227,10 +227,10 @@ TEST (Loader, ReleaseAndDestructionDuringABuildWaitForIt)
         ASSERT_TRUE (loader.isNotEmpty()) << "no build caught in flight";
 
         processor.releaseResources();
-        EXPECT_FALSE (processor.isLoading());
+        EXPECT_FALSE (processor.getSpaceLoader().isLoading());
         EXPECT_FALSE (isStillWorking (loader));
-        EXPECT_FALSE (processor.isPreparedForPlayback());
-        const auto state = processor.getEngineSlots().snapshot();
+        EXPECT_FALSE (processor.getSpaceLoader().isPreparedForPlayback());
+        const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
         EXPECT_FALSE (state.hasCurrent || state.hasRetired || state.hasParked);
     }
     {
@@ -259,7 +259,7 @@ TEST (Loader, EnginesCarryTheirResponseFromTheFirstBlock)
     // after a swap picked up on the audio thread, the first block already
     // carries the new response (at the crossfade's weight)
     setPlainFromAudioThread (processor, ID::space, (float) cardboard);
-    processor.pollLoader();
+    processor.getSpaceLoader().pollLoader();
     ASSERT_TRUE (waitForLoader (processor));
     processSilence (processor, 4, 4096);
     out = render (processor, impulse (4096), 4096);
@@ -300,7 +300,7 @@ TEST (Loader, OfflineRendersInstallAParkedRequestOnTheNextBlock)
 
     setPlainFromAudioThread (processor, ID::space, (float) cardboard);
     processSilence (processor, 1, 512); // no poll, no loader: built before this block
-    const auto state = processor.getEngineSlots().snapshot();
+    const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (state.currentSpace, cardboard);
     EXPECT_EQ (state.retiredSpace, tinCan);
     EXPECT_EQ (state.xfadeCountdown, 882 - 512);

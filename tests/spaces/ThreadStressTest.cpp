@@ -54,7 +54,7 @@ TEST (ThreadStress, ProcessingPollingAndAutomationTogether)
     int polls = 0;
     while (std::chrono::steady_clock::now() < end)
     {
-        processor.pollLoader();
+        processor.getSpaceLoader().pollLoader();
         ++polls;
         // a few synchronous builds on the message thread as well, as the editor's selector does
         if (polls % 25 == 0)
@@ -66,7 +66,7 @@ TEST (ThreadStress, ProcessingPollingAndAutomationTogether)
     automation.join();
     audio.join();
     ASSERT_TRUE (waitForLoader (processor));
-    processor.pollLoader();
+    processor.getSpaceLoader().pollLoader();
     processor.releaseResources();
     EXPECT_GT (blocks.load(), 10);
 }

@@ -27,7 +27,7 @@ inline bool waitForLoader (BrakvelAudioProcessor& processor, int timeoutMs = 600
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 
-    while (processor.isLoading())
+    while (processor.getSpaceLoader().isLoading())
     {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -5,9 +5,9 @@
 TEST (Lifecycle, ConstructAndDestroyWithoutPreparing)
 {
     auto processor = std::make_unique<BrakvelAudioProcessor>();
-    EXPECT_FALSE (processor->isPreparedForPlayback());
-    EXPECT_EQ (processor->getCurrentSpace(), -1);
-    EXPECT_EQ (processor->getPendingIR(), -1);
+    EXPECT_FALSE (processor->getSpaceLoader().isPreparedForPlayback());
+    EXPECT_EQ (processor->getSpaceLoader().getCurrentSpace(), -1);
+    EXPECT_EQ (processor->getSpaceLoader().getPendingIR(), -1);
     processor.reset();
 }
 
@@ -16,11 +16,11 @@ TEST (Lifecycle, ReleaseTwiceIsHarmless)
     BrakvelAudioProcessor processor;
     processor.releaseResources();
     processor.prepareToPlay (44100.0, 512);
-    EXPECT_TRUE (processor.isPreparedForPlayback());
+    EXPECT_TRUE (processor.getSpaceLoader().isPreparedForPlayback());
     processor.releaseResources();
     processor.releaseResources();
-    EXPECT_FALSE (processor.isPreparedForPlayback());
-    EXPECT_FALSE (processor.getEngineSlots().snapshot().hasCurrent);
+    EXPECT_FALSE (processor.getSpaceLoader().isPreparedForPlayback());
+    EXPECT_FALSE (processor.getSpaceLoader().getEngineSlots().snapshot().hasCurrent);
 }
 
 TEST (Lifecycle, HostFacingAnswers)
@@ -53,7 +53,7 @@ TEST (Lifecycle, TailCoversTheCurrentResponseAndThePreDelay)
 
     // a new space counts once its engine is in use
     processor.apvts.getParameter ("space")->setValueNotifyingHost (2.0f / 29.0f); // Abandoned Shipyard
-    for (int attempt = 0; attempt < 20000 && processor.isLoading(); ++attempt)
+    for (int attempt = 0; attempt < 20000 && processor.getSpaceLoader().isLoading(); ++attempt)
         juce::Thread::sleep (1);
     juce::AudioBuffer<float> block (2, 512);
     block.clear();

@@ -179,13 +179,13 @@ TEST (State, RestoredSpaceIsParkedBeforePreparationAndSwitchedAtOnceAfter)
 {
     BrakvelAudioProcessor processor;
     restore (processor, makeBlock ("<PARAMS><PARAM id=\"space\" value=\"27.0\"/></PARAMS>"));
-    EXPECT_EQ (processor.getPendingIR(), 27);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), 27);
 
     processor.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, 27);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, 27);
 
     restore (processor, makeBlock ("<PARAMS><PARAM id=\"space\" value=\"20.0\"/></PARAMS>"));
-    const auto slots = processor.getEngineSlots().snapshot();
+    const auto slots = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (slots.currentSpace, 20);
     EXPECT_EQ (slots.xfadeCountdown, 0); // no crossfade
 }

@@ -51,9 +51,9 @@ void expectTailWithinReport (const TailCase& c)
         // the first block saw the length: let the loader rebuild the space now
         if (done == 0)
         {
-            processor.pollLoader();
+            processor.getSpaceLoader().pollLoader();
 
-            while (processor.isLoading())
+            while (processor.getSpaceLoader().isLoading())
                 juce::Thread::sleep (2);
         }
     }

@@ -104,7 +104,7 @@ TEST (RealtimeSanitizer, RandomAutomationOfAllElevenParameters)
         audio.runBlock (256);
 
         if (block % 20 == 0)
-            processor.pollLoader();
+            processor.getSpaceLoader().pollLoader();
     }
 
     waitForLoader (processor);
@@ -126,7 +126,7 @@ TEST (RealtimeSanitizer, BlocksRunWhileAnotherThreadHoldsTheEnginesLock)
     std::atomic<bool> stop { false };
     std::thread holder ([&]
                         {
-                            const auto& lock = processor.getEngineSlots().getLockForTests();
+                            const auto& lock = processor.getSpaceLoader().getEngineSlots().getLockForTests();
                             while (! stop.load())
                             {
                                 {
@@ -141,7 +141,7 @@ TEST (RealtimeSanitizer, BlocksRunWhileAnotherThreadHoldsTheEnginesLock)
     stop = true;
     holder.join();
 
-    EXPECT_GT (processor.getEngineSlots().getBlocksSkipped(), 0) << "the lock was never met taken";
+    EXPECT_GT (processor.getSpaceLoader().getEngineSlots().getBlocksSkipped(), 0) << "the lock was never met taken";
     EXPECT_TRUE (audio.outputWasFinite());
 }
 
@@ -155,23 +155,23 @@ TEST (RealtimeSanitizer, ParkedSpaceIsPickedUpCrossfadedAndRetired)
 
     // host automation: a non-message thread parks the index
     std::thread ([&] { setPlain (processor, ID::space, 27.0f); }).join();
-    ASSERT_EQ (processor.getPendingIR(), 27);
-    processor.pollLoader();
+    ASSERT_EQ (processor.getSpaceLoader().getPendingIR(), 27);
+    processor.getSpaceLoader().pollLoader();
     ASSERT_TRUE (waitForLoader (processor));
-    ASSERT_TRUE (processor.getEngineSlots().snapshot().hasParked);
+    ASSERT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
 
     // first block: pick-up and the start of the 20 ms fade
     audio.runBlock (256);
-    const auto fading = processor.getEngineSlots().snapshot();
+    const auto fading = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_FALSE (fading.hasParked);
     EXPECT_EQ (fading.currentSpace, 27);
     EXPECT_GT (fading.xfadeCountdown, 0);
 
     // the rest of the fade, then the block that hands the old engine over
     audio.run (6);
-    EXPECT_EQ (processor.getRetiredEnginesWaiting(), 1);
-    processor.pollLoader();
-    EXPECT_EQ (processor.getRetiredEnginesWaiting(), 0);
+    EXPECT_EQ (processor.getSpaceLoader().getRetiredEnginesWaiting(), 1);
+    processor.getSpaceLoader().pollLoader();
+    EXPECT_EQ (processor.getSpaceLoader().getRetiredEnginesWaiting(), 0);
     EXPECT_TRUE (audio.outputWasFinite());
 }
 
@@ -181,17 +181,17 @@ TEST (RealtimeSanitizer, LengthChangeRebuildsTheSpace)
     setPlain (processor, ID::space, 14.0f);
     processor.prepareToPlay (48000.0, 256);
     AudioThread audio (processor, 256);
-    const int fullLength = processor.getEngineSlots().getActiveResponseLength();
+    const int fullLength = processor.getSpaceLoader().getEngineSlots().getActiveResponseLength();
 
     setPlain (processor, ID::length, 30.0f);
     audio.runBlock (256); // sees the new length and parks the space
-    EXPECT_EQ (processor.getPendingIR(), 14);
-    processor.pollLoader();
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), 14);
+    processor.getSpaceLoader().pollLoader();
     ASSERT_TRUE (waitForLoader (processor));
     audio.run (8);
-    processor.pollLoader();
+    processor.getSpaceLoader().pollLoader();
 
-    EXPECT_LT (processor.getEngineSlots().getActiveResponseLength(), fullLength / 2);
+    EXPECT_LT (processor.getSpaceLoader().getEngineSlots().getActiveResponseLength(), fullLength / 2);
     EXPECT_TRUE (audio.outputWasFinite());
 }
 
@@ -211,12 +211,12 @@ TEST (RealtimeSanitizer, StateRestoredOnTheMessageThreadWhileBlocksRun)
     {
         const auto& state = restore % 2 == 0 ? first : second;
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        processor.pollLoader();
+        processor.getSpaceLoader().pollLoader();
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
     blocks.stop();
-    processor.pollLoader();
+    processor.getSpaceLoader().pollLoader();
     EXPECT_GT (audio.blocksProcessed(), 40);
     EXPECT_TRUE (audio.outputWasFinite());
 }
@@ -245,9 +245,9 @@ TEST (RealtimeSanitizer, OfflineBounceBuildsTheParkedSpaceInTheBlock)
 
     std::thread ([&] { setPlain (processor, ID::space, 16.0f); }).join();
     audio.runBlock (512);
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, 16);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, 16);
     audio.run (10);
-    processor.pollLoader();
+    processor.getSpaceLoader().pollLoader();
 }
 
 TEST (RealtimeSanitizer, SpacesPickedOnTheMessageThreadWhileBlocksRun)
@@ -265,19 +265,19 @@ TEST (RealtimeSanitizer, SpacesPickedOnTheMessageThreadWhileBlocksRun)
     {
         setPlain (processor, ID::space, (float) spaces[pick % 4]);
         std::this_thread::sleep_for (std::chrono::milliseconds (pick % 3 == 0 ? 1 : 15));
-        processor.pollLoader();
+        processor.getSpaceLoader().pollLoader();
     }
 
-    for (int attempt = 0; attempt < 100 && (processor.getPendingIR() >= 0 || processor.isLoading()); ++attempt)
+    for (int attempt = 0; attempt < 100 && (processor.getSpaceLoader().getPendingIR() >= 0 || processor.getSpaceLoader().isLoading()); ++attempt)
     {
-        processor.pollLoader();
+        processor.getSpaceLoader().pollLoader();
         ASSERT_TRUE (waitForLoader (processor));
     }
 
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
     blocks.stop();
-    processor.pollLoader();
-    EXPECT_EQ (processor.getEngineSlots().snapshot().currentSpace, spaces[23 % 4]);
+    processor.getSpaceLoader().pollLoader();
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, spaces[23 % 4]);
     EXPECT_TRUE (audio.outputWasFinite());
 }
 
@@ -293,20 +293,20 @@ TEST (RealtimeSanitizer, FullRetirementQueueLeavesTheEngineParked)
 
     for (int swap = 0; swap < 200 && ! refused; ++swap)
     {
-        processor.requestIR (swap % 2 == 0 ? 27 : 20);
+        processor.getSpaceLoader().requestIR (swap % 2 == 0 ? 27 : 20);
         ASSERT_TRUE (waitForLoader (processor));
         audio.runBlock (256);
-        refused = processor.getEngineSlots().snapshot().hasParked;
+        refused = processor.getSpaceLoader().getEngineSlots().snapshot().hasParked;
     }
 
     ASSERT_TRUE (refused);
     audio.run (20);
-    EXPECT_TRUE (processor.getEngineSlots().snapshot().hasParked);
+    EXPECT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
 
-    processor.pollLoader(); // the message thread destroys them
+    processor.getSpaceLoader().pollLoader(); // the message thread destroys them
     audio.run (4);
-    EXPECT_FALSE (processor.getEngineSlots().snapshot().hasParked);
-    processor.pollLoader();
+    EXPECT_FALSE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
+    processor.getSpaceLoader().pollLoader();
 }
 } // namespace
 } // namespace brakvel::realtime

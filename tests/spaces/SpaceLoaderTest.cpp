@@ -1,0 +1,76 @@
+// The space loader on its own, with a host that says what rate it runs at and
+// whether it renders offline: no processor, no parameters.
+#include "EngineTestUtils.h"
+
+#include "spaces/SpaceLoader.h"
+
+using namespace brakvel;
+using namespace brakvel::test;
+
+namespace
+{
+struct FixedHost : SpaceLoader::Host
+{
+    double rate = 0.0;
+    bool offline = false;
+
+    double getHostSampleRate() const noexcept override { return rate; }
+    bool isHostNonRealtime() const noexcept override { return offline; }
+};
+
+// Offline the message thread builds nothing: the pick waits, whatever the
+// poller does, until the audio thread builds it in its next block and swaps it
+// in with a crossfade as long as 20 ms at the host's rate.
+TEST (SpaceLoader, OfflineAPickIsBuiltByTheNextBlockWithTheHostsRate)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        FixedHost host;
+        host.rate = rate;
+        host.offline = true;
+        SpaceLoader loader (host);
+        loader.prepare (makeSpec (rate, 256), closet, 1.0f);
+        ASSERT_EQ (loader.getEngineSlots().snapshot().currentSpace, closet);
+
+        loader.spacePicked (tinCan, false);
+        loader.pollLoader();
+        EXPECT_FALSE (loader.isLoading()) << rate;
+        EXPECT_EQ (loader.getPendingIR(), tinCan) << rate;
+
+        loader.beginBlock (256, 1.0f, closet, true);
+        const auto state = loader.getEngineSlots().snapshot();
+        EXPECT_EQ (loader.getPendingIR(), -1) << rate;
+        EXPECT_EQ (state.currentSpace, tinCan) << rate;
+        EXPECT_EQ (state.retiredSpace, closet) << rate;
+        EXPECT_EQ (state.xfadeSteps, (int) std::floor (rate * 0.02)) << rate;
+    }
+}
+
+// In real time a pick on the message thread goes to the loader thread at once
+// and is parked for the audio thread, which picks it up only when asked to.
+TEST (SpaceLoader, InRealTimeAPickIsBuiltByTheLoaderAndParked)
+{
+    FixedHost host;
+    host.rate = 48000.0;
+    SpaceLoader loader (host);
+    loader.prepare (makeSpec (48000.0, 256), closet, 1.0f);
+
+    loader.spacePicked (tinCan, false);
+    EXPECT_EQ (loader.getPendingIR(), -1);
+    for (int attempt = 0; attempt < 20000 && loader.isLoading(); ++attempt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_FALSE (loader.isLoading());
+
+    auto state = loader.getEngineSlots().snapshot();
+    EXPECT_TRUE (state.hasParked);
+    EXPECT_EQ (state.currentSpace, closet);
+
+    loader.beginBlock (256, 1.0f, closet, false);
+    EXPECT_EQ (loader.getEngineSlots().snapshot().currentSpace, closet); // no build on this thread
+    loader.pickUpParked (false);
+    state = loader.getEngineSlots().snapshot();
+    EXPECT_FALSE (state.hasParked);
+    EXPECT_EQ (state.currentSpace, tinCan);
+    EXPECT_EQ (state.xfadeSteps, 960);
+}
+} // namespace
