@@ -3,6 +3,7 @@
 #include "spaces/SpaceEngine.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -11,7 +12,8 @@
 namespace brakvel::test
 {
 // Records which thread built and which destroyed every engine while it is
-// installed, and can make builds fail as exhausted memory would. Install one
+// installed, can make builds fail as exhausted memory would, and can keep the
+// builds of one space in flight for a while. Install one
 // before any build it should see, and remove it (destroy it) only when no
 // build runs.
 class EngineWatch : public EngineLifeObserver
@@ -20,7 +22,7 @@ public:
     EngineWatch() { EngineLifeObserver::install (this); }
     ~EngineWatch() override { EngineLifeObserver::install (nullptr); }
 
-    void buildStarting (int) override
+    void buildStarting (int spaceIndex) override
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -29,6 +31,12 @@ public:
 
         if (failBuilds.load())
             throw std::bad_alloc();
+
+        if (spaceIndex == holdBuildsOf.load())
+        {
+            buildHeld = true;
+            std::this_thread::sleep_for (holdFor);
+        }
     }
 
     void engineDestroyed (int) override
@@ -61,6 +69,12 @@ public:
     }
 
     std::atomic<bool> failBuilds { false };
+
+    // A build of this space stays in flight for holdFor before it starts its
+    // work; buildHeld says one has reached the hold.
+    std::atomic<int> holdBuildsOf { -1 };
+    std::atomic<bool> buildHeld { false };
+    static constexpr std::chrono::milliseconds holdFor { 300 };
 
 private:
     int count (const std::vector<std::thread::id>& threads, std::thread::id thread) const

@@ -1,4 +1,5 @@
 #include "EngineTestUtils.h"
+#include "EngineWatch.h"
 
 using namespace brakvel;
 using namespace brakvel::test;
@@ -33,10 +34,9 @@ juce::int64 cpuTime (const juce::String& threadId)
 }
 
 // Starts a build of the longest space on the loader thread and returns that
-// thread's id once it has run for 5 ms (a build that is skipped takes
-// microseconds); empty if there is no such thread or the build
-// ended first.
-juce::String loaderThreadMidBuild (BrakvelAudioProcessor& processor)
+// thread's id while the build is held in flight by the watch (for
+// EngineWatch::holdFor); empty if no such build started.
+juce::String loaderThreadMidBuild (BrakvelAudioProcessor& processor, EngineWatch& watch)
 {
     // a first engine starts the tail worker, so the loader is the only new thread;
     // a pick on the message thread is built by the loader: let it finish and land
@@ -44,17 +44,19 @@ juce::String loaderThreadMidBuild (BrakvelAudioProcessor& processor)
     if (! waitForLoader (processor))
         return {};
     processSilence (processor, 1, 512);
+
+    watch.buildHeld = false;
+    watch.holdBuildsOf = longest;
     setPlainFromAudioThread (processor, ID::space, (float) longest);
     const auto before = threadIds();
     processor.getSpaceLoader().pollLoader();
 
-    constexpr juce::int64 working = 5000000; // 5 ms
-
     while (processor.getSpaceLoader().isLoading())
     {
-        for (const auto& id : threadIds())
-            if (! before.contains (id) && cpuTime (id) >= working)
-                return id;
+        if (watch.buildHeld.load())
+            for (const auto& id : threadIds())
+                if (! before.contains (id))
+                    return id;
 
         std::this_thread::yield();
     }
@@ -62,8 +64,8 @@ juce::String loaderThreadMidBuild (BrakvelAudioProcessor& processor)
     return {};
 }
 
-// A joined thread is gone at once; one left loading goes on for a hundred
-// milliseconds and more.
+// A joined thread is gone at once; one left loading goes on for the rest of
+// its hold (EngineWatch::holdFor) and its build.
 bool isStillWorking (const juce::String& threadId)
 {
     for (int waited = 0; waited < 100; ++waited)
@@ -220,10 +222,11 @@ TEST (Loader, LengthChangesRebuildTheCurrentSpace)
 // Left running, it would go on loading and would park its engine afterwards.
 TEST (Loader, ReleaseAndDestructionDuringABuildWaitForIt)
 {
+    EngineWatch watch;
     {
         BrakvelAudioProcessor processor;
         processor.prepareToPlay (192000.0, 512);
-        const auto loader = loaderThreadMidBuild (processor);
+        const auto loader = loaderThreadMidBuild (processor, watch);
         ASSERT_TRUE (loader.isNotEmpty()) << "no build caught in flight";
 
         processor.releaseResources();
@@ -236,7 +239,7 @@ TEST (Loader, ReleaseAndDestructionDuringABuildWaitForIt)
     {
         auto processor = std::make_unique<BrakvelAudioProcessor>();
         processor->prepareToPlay (192000.0, 512);
-        const auto loader = loaderThreadMidBuild (*processor);
+        const auto loader = loaderThreadMidBuild (*processor, watch);
         ASSERT_TRUE (loader.isNotEmpty()) << "no build caught in flight";
 
         processor.reset();
