@@ -603,7 +603,7 @@ double paletteDistance (const Space& a, const Space& b)
 
 juce::Image renderSpacePicture (const Space& s, const Response& r, juce::Rectangle<float>* marks)
 {
-    const int size = pictureSize (s.index);
+    const int size = s.pictureSide;
     const auto fs = (float) size;
     juce::Image image (juce::Image::RGB, size, size, true, juce::SoftwareImageType());
     const Grid grid = analyse (r);
