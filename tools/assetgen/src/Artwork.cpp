@@ -2,6 +2,7 @@
 
 #include "DetMath.h"
 #include "Filters.h"
+#include "gui/EditorLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -731,7 +732,13 @@ juce::Typeface::Ptr loadFace (const juce::File& dir, const char* fileName)
     return face;
 }
 
-constexpr int artW = 1600, artH = 1200;
+// The background is drawn at the editor's layout scaled up to the picture's size.
+constexpr int artW = (int) layout::artworkWidth, artH = (int) layout::artworkHeight;
+constexpr int artScale = artW / layout::editorWidth;
+static_assert (artScale * layout::editorWidth == artW && artScale * layout::editorHeight == artH);
+// The caption bands, in editor pixels: the large knobs' names and the small knobs' names.
+constexpr int largeCaptionTop = 426, largeCaptionBottom = 446;
+constexpr int smallCaptionTop = 570, smallCaptionBottom = 581;
 constexpr int titleStrip = 180;
 constexpr std::uint32_t titleColour = 0xfff4f8f8, captionColour = 0xffdde5e5, smallCaptionColour = 0xffb9c6c6;
 
@@ -889,18 +896,17 @@ Fonts loadFonts()
 
 const std::vector<Caption>& backgroundCaptions()
 {
-    // Editor layout (800 x 600): knob x + w / 2 is each caption's centre; artwork is twice that.
+    // Each caption is centred under its knob, in its band.
+    const auto large = [] (const char* text, juce::Rectangle<int> knob)
+    { return Caption { text, artScale * knob.getCentreX(), artScale * largeCaptionTop, artScale * largeCaptionBottom, true }; };
+    const auto small = [] (const char* text, juce::Rectangle<int> knob)
+    { return Caption { text, artScale * knob.getCentreX(), artScale * smallCaptionTop, artScale * smallCaptionBottom, false }; };
     static const std::vector<Caption> captions = {
-        { "REVERB", 2 * (44 + 100), 2 * 426, 2 * 446, true },
-        { "LO-FI", 2 * (556 + 100), 2 * 426, 2 * 446, true },
-        { "Input", 2 * (67 + 19), 2 * 570, 2 * 581, false },
-        { "PreDelay", 2 * (145 + 19), 2 * 570, 2 * 581, false },
-        { "Length", 2 * (224 + 19), 2 * 570, 2 * 581, false },
-        { "Width", 2 * (302 + 19), 2 * 570, 2 * 581, false },
-        { "Preamp", 2 * (459 + 19), 2 * 570, 2 * 581, false },
-        { "Noise", 2 * (538 + 19), 2 * 570, 2 * 581, false },
-        { "Flutter", 2 * (616 + 19), 2 * 570, 2 * 581, false },
-        { "Output", 2 * (695 + 19), 2 * 570, 2 * 581, false },
+        large ("REVERB", layout::reverbKnobBounds),  large ("LO-FI", layout::lofiKnobBounds),
+        small ("Input", layout::inputKnobBounds),    small ("PreDelay", layout::predelayKnobBounds),
+        small ("Length", layout::lengthKnobBounds),  small ("Width", layout::widthKnobBounds),
+        small ("Preamp", layout::preampKnobBounds),  small ("Noise", layout::noiseKnobBounds),
+        small ("Flutter", layout::flutterKnobBounds), small ("Output", layout::outputKnobBounds),
     };
     return captions;
 }
@@ -908,8 +914,12 @@ const std::vector<Caption>& backgroundCaptions()
 const std::vector<juce::Rectangle<int>>& backgroundKeepClear()
 {
     static const std::vector<juce::Rectangle<int>> areas = {
-        { 2 * 237, 2 * 174, 2 * (563 - 237), 2 * (501 - 174) }, // space picture
-        { 2 * 239, 2 * 111, 2 * 320, 2 * 44 },                  // space selector
+        // the space picture: its frame on whole editor pixels
+        juce::Rectangle<float> (layout::frameX, layout::frameY, layout::frameSize, layout::frameSize)
+                .transformedBy (juce::AffineTransform::scale (1.0f / (float) artScale))
+                .getSmallestIntegerContainer()
+            * artScale,
+        layout::spaceBoxBounds * artScale, // the space selector
     };
     return areas;
 }
@@ -966,7 +976,7 @@ void checkBackgroundLayout (const Fonts& fonts)
     {
         // Search well beyond the band (between the two caption rows) so misplaced ink is caught.
         const int halfWindow = c.large ? 200 : 76;
-        const int split = (2 * 446 + 2 * 570) / 2;
+        const int split = artScale * (largeCaptionBottom + smallCaptionTop) / 2;
         const int y0 = c.large ? titleStrip : split, y1 = c.large ? split : artH;
         const Ink ink = inkOf (mask, { c.centreX - halfWindow, y0, 2 * halfWindow, y1 - y0 });
         const std::string name = c.text;
@@ -984,7 +994,7 @@ void checkBackgroundLayout (const Fonts& fonts)
     const Ink between = inkOf (mask, { 0, titleStrip, artW, backgroundCaptions().front().top - titleStrip });
     if (! between.empty())
         fail ("stray text between the title strip and the large captions");
-    const Ink middle = inkOf (mask, { 0, 2 * 446, artW, 2 * 570 - 2 * 446 });
+    const Ink middle = inkOf (mask, { 0, artScale * largeCaptionBottom, artW, artScale * (smallCaptionTop - largeCaptionBottom) });
     if (! middle.empty())
         fail ("stray text between the large and the small captions");
 }
