@@ -1,12 +1,14 @@
 // Tests of the asset generator: exact WAV layouts that JUCE decodes, the responses' acoustic
 // character, the reverberation-time measurement, the pictures and the command line.
 
-#include "Artwork.h"
+#include "Background.h"
 #include "Catalogue.h"
 #include "DetMath.h"
 #include "Generator.h"
 #include "Measure.h"
+#include "PngFile.h"
 #include "Random.h"
+#include "SpacePicture.h"
 #include "Synth.h"
 #include "Verify.h"
 #include "WavFile.h"

@@ -1,7 +1,9 @@
 #include "Generator.h"
 
-#include "Artwork.h"
+#include "Background.h"
 #include "Measure.h"
+#include "PngFile.h"
+#include "SpacePicture.h"
 #include "Synth.h"
 #include "Verify.h"
 #include "WavFile.h"

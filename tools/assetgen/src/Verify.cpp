@@ -1,7 +1,7 @@
 #include "Verify.h"
 
-#include "Artwork.h"
 #include "Measure.h"
+#include "SpacePicture.h"
 #include "WavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
