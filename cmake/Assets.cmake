@@ -35,32 +35,48 @@ foreach(file IN LISTS BRAKVEL_SPACE_WAV_FILES BRAKVEL_SPACE_PICTURE_FILES)
 endforeach()
 list(APPEND BRAKVEL_ASSET_FILES "${_asset_dir}/background.png")
 
+# A stamp marks a finished set of files: the generator's run (or, for files made
+# elsewhere, any change to them) touches it, and the embedding below runs after it.
+set(BRAKVEL_ASSET_STAMP "${CMAKE_BINARY_DIR}/brakvel-assets.stamp")
 if(NOT BRAKVEL_ASSET_DIR)
     add_subdirectory(tools/assetgen)
     add_custom_command(
-        OUTPUT ${BRAKVEL_ASSET_FILES}
+        OUTPUT "${BRAKVEL_ASSET_STAMP}"
+        BYPRODUCTS ${BRAKVEL_ASSET_FILES}
         COMMAND brakvel-assetgen "${_asset_dir}"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${BRAKVEL_ASSET_STAMP}"
         DEPENDS brakvel-assetgen
         COMMENT "Generating the spaces and pictures"
         VERBATIM)
+else()
+    add_custom_command(
+        OUTPUT "${BRAKVEL_ASSET_STAMP}"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${BRAKVEL_ASSET_STAMP}"
+        DEPENDS ${BRAKVEL_ASSET_FILES}
+        VERBATIM)
 endif()
-add_custom_target(BrakvelAssetFiles DEPENDS ${BRAKVEL_ASSET_FILES})
+add_custom_target(BrakvelAssetFiles DEPENDS "${BRAKVEL_ASSET_STAMP}")
 
-# juce_add_binary_data wants the files present when CMake configures, and re-runs
-# only when its file list changes: give it empty stand-ins that the generator
-# (newer than them) replaces, and make the embedding depend on the real files.
-foreach(file IN LISTS BRAKVEL_ASSET_FILES)
-    if(NOT EXISTS "${file}")
-        get_filename_component(_dir "${file}" DIRECTORY)
-        file(MAKE_DIRECTORY "${_dir}")
-        file(TOUCH "${file}")
-    endif()
+# The files embedded as BinaryData (BinaryData::ir_00_wav, ...::Glass_Vase_png) by
+# the framework's own tool, the way juce_add_binary_data does it, but run after the
+# stamp: the files need not exist when CMake configures.
+set(_embed_dir "${CMAKE_BINARY_DIR}/BrakvelAssets")
+set(_embed_list "${_embed_dir}/files.txt")
+list(JOIN BRAKVEL_ASSET_FILES "\n" _embed_lines)
+file(CONFIGURE OUTPUT "${_embed_list}" CONTENT "${_embed_lines}\n")
+set(_embed_sources "")
+list(LENGTH BRAKVEL_ASSET_FILES _embed_count)
+foreach(index RANGE 1 ${_embed_count})
+    list(APPEND _embed_sources "${_embed_dir}/BinaryData${index}.cpp")
 endforeach()
-
-juce_add_binary_data(BrakvelAssets SOURCES ${BRAKVEL_ASSET_FILES})
-add_dependencies(BrakvelAssets BrakvelAssetFiles)
 add_custom_command(
-    OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_BrakvelAssets/JuceLibraryCode/BinaryData1.cpp"
-    DEPENDS ${BRAKVEL_ASSET_FILES}
-    APPEND)
+    OUTPUT ${_embed_sources} "${_embed_dir}/BinaryData.h"
+    COMMAND juce::juceaide binarydata BinaryData BinaryData.h "${_embed_dir}" "${_embed_list}"
+    DEPENDS "${BRAKVEL_ASSET_STAMP}" "${_embed_list}"
+    COMMENT "Embedding the spaces and pictures"
+    VERBATIM)
+add_library(BrakvelAssets STATIC ${_embed_sources})
+target_include_directories(BrakvelAssets INTERFACE "${_embed_dir}")
+target_compile_features(BrakvelAssets PRIVATE cxx_std_17)
+target_compile_definitions(BrakvelAssets INTERFACE JUCE_TARGET_HAS_BINARY_DATA=1)
 set_target_properties(BrakvelAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
