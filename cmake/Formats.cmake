@@ -12,8 +12,10 @@ target_compile_definitions(Brakvel PUBLIC
     JUCE_ALSA=1
     JUCE_JACK=1)
 
-# The standalone wrapper's window, device settings and player
-target_link_libraries(Brakvel PRIVATE juce::juce_audio_utils)
+# The standalone wrapper's window, device settings and player (compiled into the
+# shared code, like every module)
+target_link_libraries(BrakvelCore PRIVATE juce::juce_audio_utils)
+brakvel_share_module_settings(juce_audio_devices juce_audio_utils)
 
 # JUCE's LV2 client describes the plug-in as a plain lv2:Plugin, gives its
 # parameters no units, writes the scale points of `space` as normalised values
