@@ -12,23 +12,30 @@ target_compile_definitions(Brakvel PUBLIC
     JUCE_ALSA=1
     JUCE_JACK=1)
 
-# The standalone wrapper's window, device settings and player
-target_link_libraries(Brakvel PRIVATE juce::juce_audio_utils)
+# The standalone wrapper's window, device settings and player (compiled into the
+# shared code, like every module)
+target_link_libraries(BrakvelCore PRIVATE juce::juce_audio_utils)
+brakvel_share_module_settings(juce_audio_devices juce_audio_utils)
 
 # JUCE's LV2 client describes the plug-in as a plain lv2:Plugin, gives its
 # parameters no units, writes the scale points of `space` as normalised values
 # against a plain range and the maintainer's address as a relative IRI;
 # brakvel-lv2-fixup mends dsp.ttl after the client's own Turtle step wrote it.
+# The units come from the processor's parameters: brakvel-lv2-units reads them
+# into a file (rewritten only when it changes) that the mender reads.
 add_subdirectory("${PROJECT_SOURCE_DIR}/tools/lv2fixup" "${PROJECT_BINARY_DIR}/tools/lv2fixup")
-add_dependencies(Brakvel_LV2 brakvel-lv2-fixup)
+set(BRAKVEL_LV2_UNITS "${PROJECT_BINARY_DIR}/tools/lv2fixup/units.txt")
+add_custom_target(BrakvelLv2Units
+    COMMAND brakvel-lv2-units "${BRAKVEL_LV2_UNITS}"
+    BYPRODUCTS "${BRAKVEL_LV2_UNITS}"
+    COMMENT "Reading the parameters' LV2 units"
+    VERBATIM)
+add_dependencies(Brakvel_LV2 brakvel-lv2-fixup BrakvelLv2Units)
 add_custom_command(TARGET Brakvel_LV2 POST_BUILD
     COMMAND brakvel-lv2-fixup "$<TARGET_FILE_DIR:Brakvel_LV2>"
         --uri "${BRAKVEL_LV2_URI}"
         --class lv2:ReverbPlugin
-        --unit reverb=units:pc --unit lofi=units:pc --unit input=units:db
-        --unit predelay=units:ms --unit length=units:pc --unit width=units:pc
-        --unit preamp=units:db --unit noise=units:pc --unit flutter=units:pc
-        --unit output=units:db
+        --units-file "${BRAKVEL_LV2_UNITS}"
     VERBATIM)
 
 # The standalone application is our own (source/standalone): JUCE's window and

@@ -1,22 +1,21 @@
 #pragma once
 
+#include "SpaceFacts.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 
 namespace brakvel
 {
-// One space of the catalogue: its name and its embedded WAV file.
+// One space of the catalogue: its name and its embedded WAV file (the facts of both
+// are in SpaceFacts.h).
 struct IREntry
 {
     const char* name;
     const void* data;
     std::uint64_t size;
 };
-
-constexpr int numSpaces = 30;
-
-constexpr bool isValidSpaceIndex (int index) noexcept { return index >= 0 && index < numSpaces; }
 
 // Row `index` of the catalogue; the index must be valid.
 const IREntry& spaceEntry (int index) noexcept;

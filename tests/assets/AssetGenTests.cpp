@@ -1,12 +1,14 @@
 // Tests of the asset generator: exact WAV layouts that JUCE decodes, the responses' acoustic
 // character, the reverberation-time measurement, the pictures and the command line.
 
-#include "Artwork.h"
+#include "Background.h"
 #include "Catalogue.h"
 #include "DetMath.h"
 #include "Generator.h"
 #include "Measure.h"
+#include "PngFile.h"
 #include "Random.h"
+#include "SpacePicture.h"
 #include "Synth.h"
 #include "Verify.h"
 #include "WavFile.h"
@@ -232,20 +234,19 @@ TEST (CatalogueFiles, ExtraChunksCoverEveryKindBeforeAndAfterTheData)
     EXPECT_TRUE (oddPayload);
 }
 
-TEST (CatalogueFiles, FileNamesAndPictureSizes)
+TEST (CatalogueFiles, EverySpaceWritesFilesOfItsOwn)
 {
-    std::set<std::string> names;
+    ASSERT_EQ (catalogue().size(), (std::size_t) numSpaces);
+    std::set<std::string> files;
     for (const auto& s : catalogue())
     {
-        EXPECT_EQ (s.index, (int) names.size());
-        names.insert (pictureFileName (s.name));
+        EXPECT_EQ (s.index, (int) files.size() / 2);
+        EXPECT_EQ (s.name, spaceFacts[s.index].name);
+        // one output directory holds them all: a name used twice would overwrite a file
+        files.insert (s.wavFile);
+        files.insert (s.pictureFile);
     }
-    EXPECT_EQ (names.size(), 30u);
-    EXPECT_EQ (wavFileName (0), "ir_00.wav");
-    EXPECT_EQ (wavFileName (29), "ir_29.wav");
-    EXPECT_EQ (pictureFileName ("Flooded Subway Platform"), "Flooded_Subway_Platform.png");
-    EXPECT_EQ (pictureSize (0), 1200);
-    EXPECT_EQ (pictureSize (1), 1024);
+    EXPECT_EQ (files.size(), 2u * numSpaces);
 }
 
 //==============================================================================
@@ -549,7 +550,7 @@ TEST (Pictures, RgbPngsOfTheRightSizeThatDifferBetweenSpaces)
     {
         const auto& s = spaceNamed (name);
         const auto png = encodePng (renderSpacePicture (s, responseOf (s)));
-        EXPECT_NO_THROW (verifyPng (png, pictureSize (s.index), pictureSize (s.index), name));
+        EXPECT_NO_THROW (verifyPng (png, s.pictureSide, s.pictureSide, name));
         EXPECT_LT (png.size(), 1000000u) << name;
         pngs.push_back (png);
     }

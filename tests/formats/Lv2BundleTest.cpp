@@ -74,16 +74,15 @@ protected:
     const LilvPlugin* plugin = nullptr;
 };
 
-std::string unitOf (const juce::String& id)
+// The LV2 unit of a parameter's label as the processor declares it.
+std::string unitOf (const juce::String& label)
 {
-    using namespace brakvel;
-    if (id == ID::input || id == ID::output || id == ID::preamp)
-        return "http://lv2plug.in/ns/extensions/units#db";
-    if (id == ID::predelay)
-        return "http://lv2plug.in/ns/extensions/units#ms";
-    if (id == ID::space)
-        return "<none>";
-    return "http://lv2plug.in/ns/extensions/units#pc";
+    const std::map<juce::String, std::string> units { { "dB", "http://lv2plug.in/ns/extensions/units#db" },
+                                                      { "ms", "http://lv2plug.in/ns/extensions/units#ms" },
+                                                      { "%", "http://lv2plug.in/ns/extensions/units#pc" },
+                                                      { "", "<none>" } };
+    const auto unit = units.find (label);
+    return unit != units.end() ? unit->second : "no LV2 unit for " + label.toStdString();
 }
 } // namespace
 
@@ -136,7 +135,7 @@ TEST_F (Bundle, DescribesEveryParameterAsTheProcessorDeclaresIt)
         EXPECT_FLOAT_EQ (number (subject.get(), std::string (lv2Core) + "minimum"), range.start);
         EXPECT_FLOAT_EQ (number (subject.get(), std::string (lv2Core) + "maximum"), range.end);
         EXPECT_FLOAT_EQ (number (subject.get(), std::string (lv2Core) + "default"), ranged->convertFrom0to1 (ranged->getDefaultValue()));
-        EXPECT_EQ (text (subject.get(), "http://lv2plug.in/ns/extensions/units#unit"), unitOf (id));
+        EXPECT_EQ (text (subject.get(), "http://lv2plug.in/ns/extensions/units#unit"), unitOf (ranged->getLabel()));
     }
 }
 

@@ -194,7 +194,11 @@ TEST (Lv2DescriptionTool, MendsTheBundleInPlaceOrLeavesItUntouched)
     char pattern[] = "/tmp/brakvel-lv2-fixup-XXXXXX";
     const std::string folder = mkdtemp (pattern);
     const auto ttl = folder + "/dsp.ttl";
-    const std::string good = "'" + folder + "' --uri https://example.org/fx --class lv2:ReverbPlugin --unit gain=units:db";
+    const std::string base = "'" + folder + "' --uri https://example.org/fx --class lv2:ReverbPlugin";
+    const std::string good = base + " --unit gain=units:db";
+    const auto unitsFile = folder + "/units.txt", brokenUnitsFile = folder + "/broken-units.txt";
+    writeFile (unitsFile, "gain=units:db\n");
+    writeFile (brokenUnitsFile, "gain=units:db\nunits:pc\n");
 
     struct Case
     {
@@ -208,6 +212,8 @@ TEST (Lv2DescriptionTool, MendsTheBundleInPlaceOrLeavesItUntouched)
         { "a missing --class", "'" + folder + "' --uri https://example.org/fx", written },
         { "a malformed unit", good + " --unit =units:db", written },
         { "an option without a value", good + " --unit", written },
+        { "a missing units file", base + " --units-file '" + folder + "/none.txt'", written },
+        { "a line of a units file without its ID", base + " --units-file '" + brokenUnitsFile + "'", written },
         { "no dsp.ttl", "'" + folder + "/missing' --uri u --class c", written },
     };
 
@@ -221,11 +227,15 @@ TEST (Lv2DescriptionTool, MendsTheBundleInPlaceOrLeavesItUntouched)
         EXPECT_EQ (readFile (ttl), c.description);
     }
 
-    writeFile (ttl, written);
-    const auto run = runTool (good, folder);
-    EXPECT_EQ (run.exitCode, 0) << run.errors;
-    EXPECT_EQ (readFile (ttl), mend (written));
-    EXPECT_FALSE (std::ifstream (ttl + ".mending").good());
+    for (const auto& arguments : { good, base + " --units-file '" + unitsFile + "'" })
+    {
+        SCOPED_TRACE (arguments);
+        writeFile (ttl, written);
+        const auto run = runTool (arguments, folder);
+        EXPECT_EQ (run.exitCode, 0) << run.errors;
+        EXPECT_EQ (readFile (ttl), mend (written));
+        EXPECT_FALSE (std::ifstream (ttl + ".mending").good());
+    }
 
     std::system (("rm -rf '" + folder + "'").c_str());
 }

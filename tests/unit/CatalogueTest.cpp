@@ -13,45 +13,9 @@
 
 namespace
 {
-struct Row
-{
-    const char* name;
-    int channels, rate, bits, frames;
-    std::uint64_t bytes;
-};
-
-const Row catalogue[brakvel::numSpaces] = {
-    { "Shallow Cave", 2, 44100, 24, 52446, 314720 },
-    { "Glacier Cathedral", 2, 48000, 24, 173557, 1043862 },
-    { "Abandoned Shipyard", 2, 48000, 24, 421596, 2529620 },
-    { "Airship Hangar", 2, 44100, 24, 97419, 584558 },
-    { "Desert Church Hall", 2, 44100, 16, 75259, 301080 },
-    { "Flooded Subway Platform", 2, 44100, 24, 93981, 563930 },
-    { "Empty Grain Silo", 2, 44100, 24, 128551, 771350 },
-    { "Old Water Reservoir", 2, 44100, 24, 74046, 444320 },
-    { "Concrete Stadium Tunnel", 2, 44100, 24, 100363, 602222 },
-    { "Graffiti Skate Bowl", 2, 44100, 24, 66365, 398308 },
-    { "Brick Alleyway", 2, 48000, 24, 90000, 541806 },
-    { "Rooftop Atrium", 2, 44100, 24, 63009, 378098 },
-    { "Railway Car Interior", 2, 96000, 24, 129690, 779898 },
-    { "Cargo Container", 2, 44100, 24, 65497, 393026 },
-    { "Boiler Room", 2, 44100, 24, 32746, 196520 },
-    { "Maintenance Shaft", 2, 44100, 24, 87501, 525050 },
-    { "Vinyl Listening Booth", 2, 44100, 24, 23620, 141764 },
-    { "Motel Bathroom", 2, 44100, 24, 43743, 262630 },
-    { "Carpeted Closet", 2, 48000, 24, 61114, 366728 },
-    { "Foam Whisper Room", 2, 48000, 24, 92145, 552914 },
-    { "Cardboard Box Fort", 2, 44100, 24, 17193, 103202 },
-    { "Shoe Box Practice Amp", 2, 48000, 24, 188953, 1133798 },
-    { "Coffee Can Echo", 1, 44100, 24, 105344, 316076 },
-    { "Metal Lunch Pail", 1, 44100, 24, 88200, 264644 },
-    { "Plastic Bucket", 2, 48000, 24, 100134, 600848 },
-    { "Ceramic Pitcher", 1, 44100, 24, 176400, 529244 },
-    { "Glass Vase", 1, 44100, 24, 220500, 661544 },
-    { "Tin Can Telephone", 2, 44100, 24, 2313, 14056 },
-    { "Altoids Tin", 1, 44100, 24, 352800, 1058518 },
-    { "Matchbox Chamber", 2, 48000, 24, 80572, 483476 },
-};
+// The files the generator wrote and the build embedded, checked against the facts
+// the generator was given.
+const auto& catalogue = brakvel::spaceFacts;
 
 struct Chunk
 {
@@ -119,7 +83,7 @@ TEST (Catalogue, EveryResponseHasTheTablesFormatBytesAndChunks)
             {
                 EXPECT_EQ (juce::ByteOrder::littleEndianShort (payload), 1); // PCM
                 EXPECT_EQ (juce::ByteOrder::littleEndianShort (payload + 2), row.channels);
-                EXPECT_EQ ((int) juce::ByteOrder::littleEndianInt (payload + 4), row.rate);
+                EXPECT_EQ ((int) juce::ByteOrder::littleEndianInt (payload + 4), row.sampleRate);
                 EXPECT_EQ (juce::ByteOrder::littleEndianShort (payload + 14), row.bits);
             }
             else if (chunk.id == "data")
@@ -173,9 +137,8 @@ TEST (Catalogue, ArtworkIsFoundByResourceNameWithItsSize)
         const auto* data = brakvel::findArtwork (i, size);
         ASSERT_NE (data, nullptr);
         const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
-        const int side = i == 0 ? 1200 : 1024;
-        EXPECT_EQ (image.getWidth(), side);
-        EXPECT_EQ (image.getHeight(), side);
+        EXPECT_EQ (image.getWidth(), catalogue[i].pictureSide);
+        EXPECT_EQ (image.getHeight(), catalogue[i].pictureSide);
     }
 
     EXPECT_EQ (brakvel::artworkResourceName (26), "Glass_Vase_png");

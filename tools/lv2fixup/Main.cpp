@@ -1,6 +1,7 @@
-// brakvel-lv2-fixup BUNDLE --uri URI --class CLASS [--unit ID=UNIT]...
+// brakvel-lv2-fixup BUNDLE --uri URI --class CLASS [--unit ID=UNIT]... [--units-file FILE]
 //
 // Mends the dsp.ttl of a built LV2 bundle in place (see Lv2Description.h).
+// A units file holds one ID=UNIT a line (brakvel-lv2-units writes it).
 // The file is replaced only once the mended text is written in full.
 
 #include "Lv2Description.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -18,12 +20,48 @@ int fail (const std::string& message)
     std::cerr << "brakvel-lv2-fixup: " << message << "\n";
     return 1;
 }
+
+// "input=units:db" -> units["input"] = "units:db"; false when either side is empty.
+bool addUnit (const std::string& assignment, std::map<std::string, std::string>& units)
+{
+    const auto equals = assignment.find ('=');
+
+    if (equals == std::string::npos || equals == 0 || equals + 1 == assignment.size())
+        return false;
+
+    units[assignment.substr (0, equals)] = assignment.substr (equals + 1);
+    return true;
+}
+
+bool readUnits (const std::string& path, std::map<std::string, std::string>& units, std::string& error)
+{
+    std::ifstream input (path, std::ios::binary);
+
+    if (! input)
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+
+    std::string line;
+
+    for (int number = 1; std::getline (input, line); ++number)
+    {
+        if (! line.empty() && ! addUnit (line, units))
+        {
+            error = path + ":" + std::to_string (number) + ": not ID=UNIT: " + line;
+            return false;
+        }
+    }
+
+    return true;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc < 2)
-        return fail ("usage: brakvel-lv2-fixup BUNDLE --uri URI --class CLASS [--unit ID=UNIT]...");
+        return fail ("usage: brakvel-lv2-fixup BUNDLE --uri URI --class CLASS [--unit ID=UNIT]... [--units-file FILE]");
 
     const std::string bundle = argv[1];
     brakvel::lv2::DescriptionFixes fixes;
@@ -41,8 +79,15 @@ int main (int argc, char** argv)
             fixes.pluginUri = value;
         else if (option == "--class")
             fixes.pluginClass = value;
-        else if (option == "--unit" && value.find ('=') != std::string::npos && value.front() != '=' && value.back() != '=')
-            fixes.units[value.substr (0, value.find ('='))] = value.substr (value.find ('=') + 1);
+        else if (option == "--unit" && addUnit (value, fixes.units))
+            continue;
+        else if (option == "--units-file")
+        {
+            std::string error;
+
+            if (! readUnits (value, fixes.units, error))
+                return fail (error);
+        }
         else
             return fail ("unknown option or malformed value: " + option + " " + value);
     }

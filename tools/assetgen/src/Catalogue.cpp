@@ -133,18 +133,22 @@ void append (std::vector<Mode>& to, const std::vector<Mode>& from)
 constexpr double steelPlateSpeed = 1528.0; // sqrt(E / (12 rho (1 - nu^2))) for steel
 constexpr double polyPlateSpeed = 330.0;   // polypropylene
 
-Space makeSpace (int index, const char* name, int channels, int rate, int bits, int frames,
-                 std::int64_t totalBytes, const char* character)
+/** A space with the file facts and character of its row in the shared list. */
+Space makeSpace (int index)
 {
+    const auto& facts = spaceFacts[index];
     Space s;
     s.index = index;
-    s.name = name;
-    s.channels = channels;
-    s.sampleRate = rate;
-    s.bits = bits;
-    s.frames = frames;
-    s.totalBytes = totalBytes;
-    s.character = character;
+    s.name = facts.name;
+    s.wavFile = facts.wavFile;
+    s.pictureFile = facts.pictureFile;
+    s.pictureSide = facts.pictureSide;
+    s.channels = facts.channels;
+    s.sampleRate = facts.sampleRate;
+    s.bits = facts.bits;
+    s.frames = facts.frames;
+    s.totalBytes = (std::int64_t) facts.bytes;
+    s.character = facts.character;
     return s;
 }
 
@@ -167,8 +171,7 @@ std::vector<Space> build()
     std::vector<Space> list;
 
     { // 0
-        auto s = makeSpace (0, "Shallow Cave", 2, 44100, 24, 52446, 314720,
-                            "low rocky ceiling, close uneven reflections, dusky one-second tail");
+        auto s = makeSpace (0);
         setRoom (s, { 9.0, 6.5, 2.2 }, 0.86, 0.8, 0.85, 4500, 1.15, 1.0, 0.55);
         s.celsius = 12;
         s.humidity = 90;
@@ -181,8 +184,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 1
-        auto s = makeSpace (1, "Glacier Cathedral", 2, 48000, 24, 173557, 1043862,
-                            "vast, glassy and bright; an icy bloom that hangs for seconds");
+        auto s = makeSpace (1);
         setRoom (s, { 28.0, 48.0, 32.0 }, 0.97, 0.96, 0.97, 12000, 3.4, 3.2, 2.7);
         s.celsius = -2;
         s.humidity = 60;
@@ -196,8 +198,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 2
-        auto s = makeSpace (2, "Abandoned Shipyard", 2, 48000, 24, 421596, 2529620,
-                            "enormous rusting shed; slow slap-back echoes and a dark, endless wash");
+        auto s = makeSpace (2);
         setRoom (s, { 70.0, 160.0, 38.0 }, 0.95, 0.9, 0.93, 5000, 8.2, 7.4, 3.2);
         s.celsius = 10;
         s.humidity = 80;
@@ -212,8 +213,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 3
-        auto s = makeSpace (3, "Airship Hangar", 2, 44100, 24, 97419, 584558,
-                            "huge and airy; a bright, even bloom approaching three seconds");
+        auto s = makeSpace (3);
         setRoom (s, { 60.0, 200.0, 55.0 }, 0.9, 0.92, 0.9, 10000, 3.1, 2.9, 2.4);
         s.celsius = 15;
         s.humidity = 25;
@@ -225,8 +225,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 4
-        auto s = makeSpace (4, "Desert Church Hall", 2, 44100, 16, 75259, 301080,
-                            "warm adobe and plaster; a soft, rounded hall with dry highs");
+        auto s = makeSpace (4);
         setRoom (s, { 12.0, 22.0, 9.0 }, 0.88, 0.9, 0.86, 6000, 1.6, 1.5, 0.85);
         s.celsius = 30;
         s.humidity = 15;
@@ -238,8 +237,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 5
-        auto s = makeSpace (5, "Flooded Subway Platform", 2, 44100, 24, 93981, 563930,
-                            "tiled tunnel over still water; splashy flutter and a long, wet tail");
+        auto s = makeSpace (5);
         setRoom (s, { 14.0, 120.0, 5.5 }, 0.93, 0.97, 0.85, 9000, 2.0, 1.9, 0.9);
         s.celsius = 16;
         s.humidity = 70;
@@ -251,8 +249,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 6
-        auto s = makeSpace (6, "Empty Grain Silo", 2, 44100, 24, 128551, 771350,
-                            "tall concrete cylinder; a ringing flutter that spirals up into a long tail");
+        auto s = makeSpace (6);
         setRoom (s, { 6.0, 6.0, 28.0 }, 0.96, 0.95, 0.96, 7000, 2.7, 2.4, 1.4);
         s.celsius = 20;
         s.humidity = 35;
@@ -264,8 +261,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 7
-        auto s = makeSpace (7, "Old Water Reservoir", 2, 44100, 24, 74046, 444320,
-                            "damp brick vaults and columns; diffuse, dark and mysterious");
+        auto s = makeSpace (7);
         setRoom (s, { 30.0, 40.0, 4.5 }, 0.9, 0.93, 0.88, 4500, 1.7, 1.5, 0.5);
         s.celsius = 11;
         s.humidity = 80;
@@ -276,8 +272,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 8
-        auto s = makeSpace (8, "Concrete Stadium Tunnel", 2, 44100, 24, 100363, 602222,
-                            "long concrete corridor; hard slap from the far end, two-second tail");
+        auto s = makeSpace (8);
         setRoom (s, { 7.0, 70.0, 4.0 }, 0.95, 0.94, 0.95, 7000, 2.1, 2.0, 1.2);
         s.celsius = 14;
         s.humidity = 60;
@@ -289,8 +284,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 9
-        auto s = makeSpace (9, "Graffiti Skate Bowl", 2, 44100, 24, 66365, 398308,
-                            "open-air concrete bowl; focused flutter rolling round the curve");
+        auto s = makeSpace (9);
         setRoom (s, { 10.0, 10.0, 3.0 }, 0.93, 0.95, 0.0, 8000, 0.9, 0.85, 0.5);
         s.celsius = 25;
         s.humidity = 40;
@@ -302,8 +296,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 10
-        auto s = makeSpace (10, "Brick Alleyway", 2, 48000, 24, 90000, 541806,
-                            "narrow alley under the open sky; quick flutter between brick walls");
+        auto s = makeSpace (10);
         setRoom (s, { 3.5, 40.0, 12.0 }, 0.9, 0.85, 0.0, 6000, 1.3, 1.2, 0.7);
         s.celsius = 15;
         s.humidity = 70;
@@ -317,8 +310,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 11
-        auto s = makeSpace (11, "Rooftop Atrium", 2, 44100, 24, 63009, 378098,
-                            "glass and stone under a skylight; clear, bright, medium hall");
+        auto s = makeSpace (11);
         setRoom (s, { 16.0, 16.0, 22.0 }, 0.95, 0.9, 0.95, 10000, 1.4, 1.3, 0.7);
         s.celsius = 26;
         s.humidity = 25;
@@ -328,8 +320,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 12
-        auto s = makeSpace (12, "Railway Car Interior", 2, 96000, 24, 129690, 779898,
-                            "upholstered carriage; short, boxy and intimate with a window glint");
+        auto s = makeSpace (12);
         setRoom (s, { 2.8, 20.0, 2.4 }, 0.82, 0.6, 0.85, 4000, 0.95, 0.8, 0.45);
         s.celsius = 21;
         s.humidity = 45;
@@ -344,8 +335,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 13
-        auto s = makeSpace (13, "Cargo Container", 2, 44100, 24, 65497, 393026,
-                            "corrugated steel box; boomy, metallic and ringing");
+        auto s = makeSpace (13);
         setRoom (s, { 2.35, 12.0, 2.4 }, 0.95, 0.93, 0.95, 6000, 1.4, 1.2, 0.7);
         s.celsius = 22;
         s.humidity = 50;
@@ -360,8 +350,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 14
-        auto s = makeSpace (14, "Boiler Room", 2, 44100, 24, 32746, 196520,
-                            "cramped iron and pipework; short, thick and rumbly");
+        auto s = makeSpace (14);
         setRoom (s, { 8.0, 10.0, 4.0 }, 0.85, 0.88, 0.85, 4000, 0.75, 0.65, 0.38);
         s.celsius = 35;
         s.humidity = 20;
@@ -373,8 +362,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 15
-        auto s = makeSpace (15, "Maintenance Shaft", 2, 44100, 24, 87501, 525050,
-                            "narrow vertical shaft; tight metallic flutter climbing into a long decay");
+        auto s = makeSpace (15);
         setRoom (s, { 2.2, 2.2, 30.0 }, 0.93, 0.9, 0.93, 6000, 2.0, 1.8, 1.0);
         s.celsius = 15;
         s.humidity = 60;
@@ -387,8 +375,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 16
-        auto s = makeSpace (16, "Vinyl Listening Booth", 2, 44100, 24, 23620, 141764,
-                            "small wood-panelled booth; warm, close and gently damped");
+        auto s = makeSpace (16);
         setRoom (s, { 2.0, 1.8, 2.2 }, 0.72, 0.6, 0.7, 3500, 0.42, 0.35, 0.2);
         s.celsius = 21;
         s.humidity = 40;
@@ -400,8 +387,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 17
-        auto s = makeSpace (17, "Motel Bathroom", 2, 44100, 24, 43743, 262630,
-                            "hard tiles all round; bright, splashy and small");
+        auto s = makeSpace (17);
         setRoom (s, { 1.8, 2.5, 2.4 }, 0.96, 0.95, 0.93, 9000, 0.9, 0.85, 0.6);
         s.celsius = 24;
         s.humidity = 85;
@@ -413,8 +399,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 18
-        auto s = makeSpace (18, "Carpeted Closet", 2, 48000, 24, 61114, 366728,
-                            "coats and carpet; tiny, muffled and dark");
+        auto s = makeSpace (18);
         setRoom (s, { 1.2, 0.8, 2.4 }, 0.5, 0.35, 0.6, 1200, 0.32, 0.25, 0.12);
         s.celsius = 20;
         s.humidity = 45;
@@ -425,8 +410,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 19
-        auto s = makeSpace (19, "Foam Whisper Room", 2, 48000, 24, 92145, 552914,
-                            "acoustic foam everywhere; almost dead, a faint dark halo");
+        auto s = makeSpace (19);
         setRoom (s, { 3.0, 3.0, 2.5 }, 0.28, 0.4, 0.28, 1200, 0.2, 0.15, 0.08);
         s.celsius = 21;
         s.humidity = 40;
@@ -438,8 +422,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 20
-        auto s = makeSpace (20, "Cardboard Box Fort", 2, 44100, 24, 17193, 103202,
-                            "a den of cardboard boxes; papery, warm and very short");
+        auto s = makeSpace (20);
         setRoom (s, { 1.2, 1.0, 0.9 }, 0.66, 0.55, 0.66, 2500, 0.3, 0.25, 0.12);
         s.celsius = 21;
         s.humidity = 45;
@@ -451,8 +434,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 21
-        auto s = makeSpace (21, "Shoe Box Practice Amp", 2, 48000, 24, 188953, 1133798,
-                            "little amp's spring tank; boingy drip through a small speaker box");
+        auto s = makeSpace (21);
         setRoom (s, { 0.36, 0.2, 0.3 }, 0.8, 0.8, 0.8, 4000, 0.12, 0.1, 0.05);
         s.micSpacing = 0.05;
         s.maxOrder = 4;
@@ -475,8 +457,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 22
-        auto s = makeSpace (22, "Coffee Can Echo", 1, 44100, 24, 105344, 316076,
-                            "steel can; a hollow tube honk with a metallic shimmer ringing on");
+        auto s = makeSpace (22);
         setRoom (s, { 0.1, 0.1, 0.17 }, 0.9, 0.95, 0.0, 6000, 0.5, 0.4, 0.2);
         s.source = { 0.5, 0.5, 0.95 };
         s.receiver = { 0.45, 0.55, 0.6 };
@@ -493,8 +474,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 23
-        auto s = makeSpace (23, "Metal Lunch Pail", 1, 44100, 24, 88200, 264644,
-                            "tinny steel box; clanky panel ring over a cramped boxy cavity");
+        auto s = makeSpace (23);
         setRoom (s, { 0.25, 0.18, 0.12 }, 0.92, 0.92, 0.92, 6000, 0.3, 0.25, 0.12);
         s.micSpacing = 0;
         s.maxOrder = 6;
@@ -508,8 +488,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 24
-        auto s = makeSpace (24, "Plastic Bucket", 2, 48000, 24, 100134, 600848,
-                            "hollow plastic tub; a dull, woody boom with a short knock");
+        auto s = makeSpace (24);
         setRoom (s, { 0.3, 0.3, 0.35 }, 0.85, 0.9, 0.0, 3500, 0.6, 0.45, 0.2);
         s.source = { 0.5, 0.5, 0.95 };
         s.receiver = { 0.4, 0.55, 0.5 };
@@ -527,8 +506,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 25
-        auto s = makeSpace (25, "Ceramic Pitcher", 1, 44100, 24, 176400, 529244,
-                            "glazed stoneware jug; a rounded bell tone over a hollow neck resonance");
+        auto s = makeSpace (25);
         setRoom (s, { 0.14, 0.14, 0.22 }, 0.93, 0.95, 0.0, 5000, 0.5, 0.4, 0.15);
         s.micSpacing = 0;
         s.maxOrder = 5;
@@ -542,8 +520,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 26
-        auto s = makeSpace (26, "Glass Vase", 1, 44100, 24, 220500, 661544,
-                            "tall glass vase; a pure, singing ring that shimmers for seconds");
+        auto s = makeSpace (26);
         setRoom (s, { 0.12, 0.12, 0.35 }, 0.96, 0.97, 0.0, 9000, 0.6, 0.5, 0.25);
         s.micSpacing = 0;
         s.maxOrder = 5;
@@ -557,8 +534,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 27
-        auto s = makeSpace (27, "Tin Can Telephone", 2, 44100, 24, 2313, 14056,
-                            "two cans and a string; a short, nasal, band-limited honk");
+        auto s = makeSpace (27);
         setRoom (s, { 0.075, 0.075, 0.11 }, 0.9, 0.9, 0.0, 5000, 0.03, 0.025, 0.015);
         s.micSpacing = 0.01;
         s.maxOrder = 6;
@@ -576,8 +552,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 28
-        auto s = makeSpace (28, "Altoids Tin", 1, 44100, 24, 352800, 1058518,
-                            "pocket mint tin; a bright, glittering metallic ring that lingers");
+        auto s = makeSpace (28);
         setRoom (s, { 0.095, 0.06, 0.02 }, 0.93, 0.93, 0.93, 8000, 0.2, 0.15, 0.08);
         s.micSpacing = 0;
         s.maxOrder = 6;
@@ -592,8 +567,7 @@ std::vector<Space> build()
         list.push_back (s);
     }
     { // 29
-        auto s = makeSpace (29, "Matchbox Chamber", 2, 48000, 24, 80572, 483476,
-                            "a doll's-house echo chamber; papery, nasal and high-pitched, quickly gone");
+        auto s = makeSpace (29);
         setRoom (s, { 0.053, 0.036, 0.015 }, 0.88, 0.88, 0.88, 6000, 0.6, 0.5, 0.25);
         s.micSpacing = 0.01;
         s.maxOrder = 6;
@@ -615,22 +589,6 @@ const std::vector<Space>& catalogue()
     static const std::vector<Space> spaces = build();
     return spaces;
 }
-
-std::string wavFileName (int index)
-{
-    char buffer[32];
-    std::snprintf (buffer, sizeof (buffer), "ir_%02d.wav", index);
-    return buffer;
-}
-
-std::string pictureFileName (const std::string& name)
-{
-    std::string s = name;
-    std::replace (s.begin(), s.end(), ' ', '_');
-    return s + ".png";
-}
-
-int pictureSize (int index) { return index == 0 ? 1200 : 1024; }
 
 double bandCentre (int band) { return 125.0 * (double) (1 << band); }
 

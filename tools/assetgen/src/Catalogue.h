@@ -1,6 +1,8 @@
-// The thirty spaces: file facts (fixed by the plug-in's resource list) and the physical
-// description each impulse response and picture is made from.
+// The thirty spaces: their file facts (from the list the plug-in shares, spaces/SpaceFacts.h) and
+// the physical description each impulse response and picture is made from.
 #pragma once
+
+#include "spaces/SpaceFacts.h"
 
 #include <array>
 #include <cstdint>
@@ -69,6 +71,9 @@ struct Space
     int index = 0;
     std::string name;
     std::string character;
+    std::string wavFile;
+    std::string pictureFile;
+    int pictureSide = 1024;
     int channels = 2;
     int sampleRate = 44100;
     int bits = 24;
@@ -120,10 +125,6 @@ inline bool isRoom (const Space& s) { return s.modes.empty() && s.spring.stages 
 
 /** All thirty spaces in plug-in order. */
 const std::vector<Space>& catalogue();
-
-std::string wavFileName (int index);                  // "ir_07.wav"
-std::string pictureFileName (const std::string& name); // "Old_Water_Reservoir.png"
-int pictureSize (int index);                          // square edge in pixels
 
 /** Octave band centres used by the tail model and the measurements: 125 Hz .. 8 kHz. */
 constexpr int numBands = 7;

@@ -1,7 +1,9 @@
 #include "Generator.h"
 
-#include "Artwork.h"
+#include "Background.h"
 #include "Measure.h"
+#include "PngFile.h"
+#include "SpacePicture.h"
 #include "Synth.h"
 #include "Verify.h"
 #include "WavFile.h"
@@ -87,7 +89,7 @@ std::string volumeText (double v) { return formatted (v < 10.0 ? "%.1f" : "%.0f"
 Asset makeImpulseResponse (const Space& s)
 {
     const Response r = synthesise (s);
-    Asset a { wavFileName (s.index), buildWav (s, r.channels, r.markers) };
+    Asset a { s.wavFile, buildWav (s, r.channels, r.markers) };
     verifyWav (s, a.bytes);
     return a;
 }
@@ -120,14 +122,14 @@ std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
         auto wav = buildWav (s, r.channels, r.markers);
         verifyWav (s, wav);
         verifyAcoustics (s, quantised (s, r));
-        emit (wavFileName (s.index), wav);
+        emit (s.wavFile, wav);
 
         juce::Rectangle<float> marks;
         const auto picture = renderSpacePicture (s, r, &marks);
         verifyPicture (s, marks);
         const auto png = encodePng (picture);
-        verifyPng (png, pictureSize (s.index), pictureSize (s.index), pictureFileName (s.name).c_str());
-        emit (pictureFileName (s.name), png);
+        verifyPng (png, s.pictureSide, s.pictureSide, s.pictureFile.c_str());
+        emit (s.pictureFile, png);
     }
 
     const auto background = encodePng (renderBackground (fonts));

@@ -1,7 +1,7 @@
 #include "Verify.h"
 
-#include "Artwork.h"
 #include "Measure.h"
+#include "SpacePicture.h"
 #include "WavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,7 +23,7 @@ std::uint32_t readBE32 (const std::uint8_t* p)
 
 void verifyWav (const Space& s, const std::vector<std::uint8_t>& bytes)
 {
-    const auto fail = [&] (const std::string& what) { throw std::runtime_error (wavFileName (s.index) + ": " + what); };
+    const auto fail = [&] (const std::string& what) { throw std::runtime_error (s.wavFile + ": " + what); };
 
     if ((std::int64_t) bytes.size() != s.totalBytes)
         fail ("size " + std::to_string (bytes.size()) + " != " + std::to_string (s.totalBytes));
@@ -95,7 +95,7 @@ void verifyAcoustics (const Space& s, const std::vector<std::vector<double>>& pl
     const auto fail = [&] (const char* format, double a, double b) {
         char buffer[200];
         std::snprintf (buffer, sizeof (buffer), format, a, b);
-        throw std::runtime_error (wavFileName (s.index) + " (" + s.name + "): " + buffer);
+        throw std::runtime_error (s.wavFile + " (" + s.name + "): " + buffer);
     };
     const auto balance = spectralBalance (played, s.sampleRate);
     if (s.sampleRate > 48000 && ! (balance.above20kShare < 0.02))
@@ -118,11 +118,11 @@ void verifyAcoustics (const Space& s, const std::vector<std::vector<double>>& pl
 
 void verifyPicture (const Space& s, juce::Rectangle<float> marks)
 {
-    const auto fail = [&] (const std::string& what) { throw std::runtime_error (pictureFileName (s.name) + ": " + what); };
+    const auto fail = [&] (const std::string& what) { throw std::runtime_error (s.pictureFile + ": " + what); };
     const double contrast = outlineContrast (s);
     if (! (contrast >= 4.5))
         fail ("outline contrast " + std::to_string (contrast) + ":1 against the ground (at least 4.5:1)");
-    const auto size = (float) pictureSize (s.index);
+    const auto size = (float) s.pictureSide;
     const float margin = 0.04f * size;
     if (! juce::Rectangle<float> (margin, margin, size - 2 * margin, size - 2 * margin).contains (marks))
         fail ("marks reach " + marks.toString().toStdString() + ", outside the frame's margin");
