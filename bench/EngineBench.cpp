@@ -70,8 +70,7 @@ void runOurs (benchmark::State& state)
     runPaced (state, blockSize, [&] (const auto& in, auto& out)
               {
                   out.clear();
-                  engine->process (in, out);
-              });
+                  engine->process (in, out); });
 
     state.counters["audio_thread_chunks"] = (double) engine->getTail()->getChunksComputedByAudioThread();
     state.counters["worker_chunks"] = (double) engine->getTail()->getChunksComputedByWorker();
@@ -93,7 +92,8 @@ void runZita (benchmark::State& state)
     // cost nothing, which says nothing of its speed.
     convolver.set_options (Convproc::OPT_LATE_CONTIN);
     if (convolver.configure (2, 2, (uint32_t) response.getNumSamples(), (uint32_t) blockSize,
-                             (uint32_t) juce::jmax (blockSize, (int) Convproc::MINPART), Convproc::MAXPART, 0.0f) != 0)
+                             (uint32_t) juce::jmax (blockSize, (int) Convproc::MINPART), Convproc::MAXPART, 0.0f)
+        != 0)
     {
         state.SkipWithError ("zita-convolver does not take this block size");
         return;
@@ -114,8 +114,7 @@ void runZita (benchmark::State& state)
                   convolver.process (false);
                   for (size_t channel = 0; channel < 2; ++channel)
                       std::copy (convolver.outdata ((uint32_t) channel), convolver.outdata ((uint32_t) channel) + blockSize,
-                                 out.getChannelPointer (channel));
-              });
+                                 out.getChannelPointer (channel)); });
 
     state.counters["stopped"] = convolver.state() == Convproc::ST_PROC ? 0.0 : 1.0;
     convolver.stop_process();

@@ -184,8 +184,7 @@ void runMemory (benchmark::State& state)
                                  for (int channel = 0; channel < 2; ++channel)
                                      buffer.copyFrom (channel, 0, noise, channel, (block % 64) * blockSize, blockSize);
                                  processor->processBlock (buffer, midi);
-                             }
-                         });
+                             } });
 
         state.counters["resident_mb"] = residentMegabytes() - before;
 

@@ -189,7 +189,8 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
     g.drawRect (plot);
 
     const double bottom = logarithmic ? 1.0 : 0.0;
-    auto xOf = [&] (double block) { return plot.getX() + (float) ((std::log2 (block) - 5.0) / 6.0) * plot.getWidth(); };
+    auto xOf = [&] (double block)
+    { return plot.getX() + (float) ((std::log2 (block) - 5.0) / 6.0) * plot.getWidth(); };
     auto yOf = [&] (double value)
     {
         const double t = logarithmic ? (std::log10 (juce::jmax (value, bottom)) - std::log10 (bottom)) / (std::log10 (top) - std::log10 (bottom))

@@ -18,7 +18,9 @@ struct Fixture
         // The message thread is another one, so a restored space is parked for
         // the loader as under host automation, instead of being built on every
         // input: the fuzzer's time goes to the state path, not to convolution set-up.
-        std::thread ([] { juce::MessageManager::getInstance(); }).join();
+        std::thread ([]
+                     { juce::MessageManager::getInstance(); })
+            .join();
         processor = std::make_unique<BrakvelAudioProcessor>();
         processor->prepareToPlay (48000.0, 256);
     }

@@ -16,6 +16,7 @@ packages=(
   xvfb xauth openbox x11-apps x11-utils wmctrl
   fonts-inter
   clang-22 libclang-rt-22-dev
+  clang-format-14
 )
 
 missing=()

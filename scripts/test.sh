@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test through CTest:
+# Sets up the machine, checks the C++ files' formatting, builds everything and
+# runs every test through CTest:
 # the Release suite (unit, DSP, engines, editor, host-level on the built bundle),
 # then the thread-sanitizer and address/UB-sanitizer runs, then RealtimeSanitizer
 # and the state fuzzer.
@@ -7,6 +8,9 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$root/scripts/setup.sh"
+
+echo "== Formatting"
+"$root/scripts/check-format.sh"
 
 echo "== Release build and tests"
 cmake -S "$root" -B "$root/build" "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=Release

@@ -30,8 +30,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
                                     .withStringFromValueFunction ([unit = juce::String (unit)] (float value, int maximumLength)
                                                                   {
                                                                       const auto text = textForValue (value, unit);
-                                                                      return maximumLength > 0 ? text.substring (0, maximumLength) : text;
-                                                                  })
+                                                                      return maximumLength > 0 ? text.substring (0, maximumLength) : text; })
                                     .withValueFromStringFunction ([unit = juce::String (unit)] (const juce::String& text)
                                                                   { return valueForText (text, unit); });
 
@@ -78,7 +77,7 @@ ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& tree)
 
 ParameterValues ParameterReader::read() const noexcept
 {
-    return { reverb->load(), lofi->load(),    input->load(),   predelay->load(), length->load(), width->load(),
-             preamp->load(), noise->load(),   flutter->load(), space->load(),    output->load() };
+    return { reverb->load(), lofi->load(), input->load(), predelay->load(), length->load(), width->load(),
+             preamp->load(), noise->load(), flutter->load(), space->load(), output->load() };
 }
 } // namespace brakvel

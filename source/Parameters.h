@@ -8,23 +8,23 @@ namespace brakvel
 // they never change.
 namespace ID
 {
-    inline constexpr const char* reverb = "reverb";
-    inline constexpr const char* lofi = "lofi";
-    inline constexpr const char* input = "input";
-    inline constexpr const char* predelay = "predelay";
-    inline constexpr const char* length = "length";
-    inline constexpr const char* width = "width";
-    inline constexpr const char* preamp = "preamp";
-    inline constexpr const char* noise = "noise";
-    inline constexpr const char* flutter = "flutter";
-    inline constexpr const char* space = "space";
-    inline constexpr const char* output = "output";
+inline constexpr const char* reverb = "reverb";
+inline constexpr const char* lofi = "lofi";
+inline constexpr const char* input = "input";
+inline constexpr const char* predelay = "predelay";
+inline constexpr const char* length = "length";
+inline constexpr const char* width = "width";
+inline constexpr const char* preamp = "preamp";
+inline constexpr const char* noise = "noise";
+inline constexpr const char* flutter = "flutter";
+inline constexpr const char* space = "space";
+inline constexpr const char* output = "output";
 } // namespace ID
 
 // Host order.
-inline constexpr std::array<const char*, 11> parameterOrder { ID::reverb, ID::lofi,   ID::input,   ID::predelay,
-                                                               ID::length, ID::width,  ID::preamp,  ID::noise,
-                                                               ID::flutter, ID::space, ID::output };
+inline constexpr std::array<const char*, 11> parameterOrder { ID::reverb, ID::lofi, ID::input, ID::predelay,
+                                                              ID::length, ID::width, ID::preamp, ID::noise,
+                                                              ID::flutter, ID::space, ID::output };
 
 constexpr int parameterVersion = 1;
 

@@ -37,7 +37,11 @@ inline float tanhOf (float x) noexcept
     // near zero: x + x^3 p(x^2), a minimax fit on [0, 0.625]
     const float z = x * x;
     const float small = ((((-5.70498872745e-3f * z + 2.06390887954e-2f) * z - 5.37397155531e-2f) * z
-                          + 1.33314422036e-1f) * z - 3.33332819422e-1f) * z * x + x;
+                          + 1.33314422036e-1f)
+                             * z
+                         - 3.33332819422e-1f)
+                            * z * x
+                        + x;
 
     // elsewhere: 1 - 2 / (e^(2|x|) + 1), e^y as 2^n e^r with |r| <= ln(2) / 2
     const float y = 2.0f * magnitude;
@@ -47,7 +51,11 @@ inline float tanhOf (float x) noexcept
     const float r = (y - n * 0.693359375f) + n * 2.12194440e-4f;
     const float r2 = r * r;
     const float er = (((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r + 4.1665795894e-2f) * r
-                       + 1.6666665459e-1f) * r + 5.0000001201e-1f) * r2 + r + 1.0f;
+                       + 1.6666665459e-1f)
+                          * r
+                      + 5.0000001201e-1f)
+                         * r2
+                     + r + 1.0f;
     const auto exponentBits = (std::uint32_t) ((int) n + 127) << 23;
     float twoToN;
     std::memcpy (&twoToN, &exponentBits, sizeof (twoToN));

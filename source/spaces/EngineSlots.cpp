@@ -8,53 +8,53 @@ using Lock = juce::SpinLock::ScopedLockType;
 
 namespace
 {
-    // How the audio thread enters convLock. Every other holder only moves
-    // pointers or copies a few values, so the lock is free again within
-    // nanoseconds, unless its holder was descheduled inside: then the audio
-    // thread does not wait for it (the framework's lock would yield, a system
-    // call) but leaves its work with the engines to the next block. Offline,
-    // where there is no deadline and every bounce must come out the same, it
-    // waits.
-    class AudioThreadLock
+// How the audio thread enters convLock. Every other holder only moves
+// pointers or copies a few values, so the lock is free again within
+// nanoseconds, unless its holder was descheduled inside: then the audio
+// thread does not wait for it (the framework's lock would yield, a system
+// call) but leaves its work with the engines to the next block. Offline,
+// where there is no deadline and every bounce must come out the same, it
+// waits.
+class AudioThreadLock
+{
+public:
+    AudioThreadLock (const juce::SpinLock& lockToTake, bool mayWait) noexcept : lock (lockToTake)
     {
-    public:
-        AudioThreadLock (const juce::SpinLock& lockToTake, bool mayWait) noexcept : lock (lockToTake)
+        if (mayWait)
         {
-            if (mayWait)
-            {
-                // offline there is no deadline: waiting here is by design
-                BRAKVEL_ALLOCATES_BY_DESIGN;
-                lock.enter();
-                held = true;
-                return;
-            }
-
-            constexpr int maximumSpins = 4096; // tens of microseconds
-            for (int spin = 0; spin < maximumSpins && ! (held = lock.tryEnter()); ++spin)
-                pause();
+            // offline there is no deadline: waiting here is by design
+            BRAKVEL_ALLOCATES_BY_DESIGN;
+            lock.enter();
+            held = true;
+            return;
         }
 
-        ~AudioThreadLock()
-        {
-            if (held)
-                lock.exit();
-        }
+        constexpr int maximumSpins = 4096; // tens of microseconds
+        for (int spin = 0; spin < maximumSpins && ! (held = lock.tryEnter()); ++spin)
+            pause();
+    }
 
-        explicit operator bool() const noexcept { return held; }
+    ~AudioThreadLock()
+    {
+        if (held)
+            lock.exit();
+    }
 
-    private:
-        static void pause() noexcept
-        {
-           #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-           #elif defined(__aarch64__) || defined(__arm__)
-            __asm__ __volatile__ ("yield");
-           #endif
-        }
+    explicit operator bool() const noexcept { return held; }
 
-        const juce::SpinLock& lock;
-        bool held = false;
-    };
+private:
+    static void pause() noexcept
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+        __asm__ __volatile__("yield");
+#endif
+    }
+
+    const juce::SpinLock& lock;
+    bool held = false;
+};
 } // namespace
 
 void EngineSlots::setSpec (const juce::dsp::ProcessSpec& newSpec)

@@ -9,19 +9,19 @@ namespace brakvel
 {
 namespace
 {
-    // FFTW's planner is not reentrant: every plan is made and destroyed under this.
-    std::mutex& plannerMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
+// FFTW's planner is not reentrant: every plan is made and destroyed under this.
+std::mutex& plannerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
-    fftwf_complex* asFftw (const Complex* data) noexcept
-    {
-        // std::complex<float> and fftwf_complex share their layout; FFTW does not
-        // write to the input of an out-of-place complex transform
-        return reinterpret_cast<fftwf_complex*> (const_cast<Complex*> (data));
-    }
+fftwf_complex* asFftw (const Complex* data) noexcept
+{
+    // std::complex<float> and fftwf_complex share their layout; FFTW does not
+    // write to the input of an out-of-place complex transform
+    return reinterpret_cast<fftwf_complex*> (const_cast<Complex*> (data));
+}
 } // namespace
 
 TransformBuffer::TransformBuffer (size_t numComplex)

@@ -57,8 +57,8 @@ void HeadConvolution::process (const juce::dsp::AudioBlock<const float>& input, 
             std::copy (earlierRe.get() + offset, earlierRe.get() + offset + (size_t) numBins, sumRe.get() + offset);
             std::copy (earlierIm.get() + offset, earlierIm.get() + offset + (size_t) numBins, sumIm.get() + offset);
             multiplyAccumulate (spectraRe.get() + index (current, channel), spectraIm.get() + index (current, channel),
-                         response->re (0, 0, channel), response->im (0, 0, channel),
-                         sumRe.get() + offset, sumIm.get() + offset, numBins);
+                                response->re (0, 0, channel), response->im (0, 0, channel),
+                                sumRe.get() + offset, sumIm.get() + offset, numBins);
         }
 
         fft->inversePair (sumRe.get(), sumIm.get(), sumRe.get() + binStride, sumIm.get() + binStride, in, out);
@@ -99,9 +99,9 @@ void HeadConvolution::completePartition() noexcept
 
         for (int channel = 0; channel < 2; ++channel)
             multiplyAccumulate (spectraRe.get() + index (slot, channel), spectraIm.get() + index (slot, channel),
-                         response->re (0, part, channel), response->im (0, part, channel),
-                         earlierRe.get() + (size_t) channel * binStride, earlierIm.get() + (size_t) channel * binStride,
-                         numBins);
+                                response->re (0, part, channel), response->im (0, part, channel),
+                                earlierRe.get() + (size_t) channel * binStride, earlierIm.get() + (size_t) channel * binStride,
+                                numBins);
     }
 }
 } // namespace brakvel

@@ -40,14 +40,14 @@ private:
     int numPartitions = 0;
     std::shared_ptr<const ComplexFft> fft;
     std::shared_ptr<ResponseSpectra> response;
-    juce::HeapBlock<float> spectraRe, spectraIm;   // input spectra: [slot][channel][bin], one slot a partition
-    juce::HeapBlock<float> earlierRe, earlierIm;   // the earlier partitions' share of this one: [channel][bin]
-    juce::HeapBlock<float> sumRe, sumIm;           // [channel][bin]
+    juce::HeapBlock<float> spectraRe, spectraIm; // input spectra: [slot][channel][bin], one slot a partition
+    juce::HeapBlock<float> earlierRe, earlierIm; // the earlier partitions' share of this one: [channel][bin]
+    juce::HeapBlock<float> sumRe, sumIm; // [channel][bin]
     // the last partition, then this one so far (silent beyond): left as the real
     // part, right as the imaginary part, ready for the transform
     TransformBuffer window;
     TransformBuffer scratchIn, transformOut;
-    int filled = 0;  // samples of this partition so far
+    int filled = 0; // samples of this partition so far
     int current = 0; // the slot of this partition's spectrum
 };
 } // namespace brakvel

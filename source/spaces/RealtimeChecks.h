@@ -10,16 +10,16 @@
 // size, an offline bounce), never around anything that merely happens to be slow.
 
 #if defined(__has_feature)
- #if __has_feature(realtime_sanitizer)
-  #define BRAKVEL_REALTIME_SANITIZER 1
- #endif
+#if __has_feature(realtime_sanitizer)
+#define BRAKVEL_REALTIME_SANITIZER 1
+#endif
 #endif
 
 #ifdef BRAKVEL_REALTIME_SANITIZER
- #include <sanitizer/rtsan_interface.h>
- #define BRAKVEL_NONBLOCKING [[clang::nonblocking]]
- #define BRAKVEL_ALLOCATES_BY_DESIGN const __rtsan::ScopedDisabler allocatesByDesign
+#include <sanitizer/rtsan_interface.h>
+#define BRAKVEL_NONBLOCKING [[clang::nonblocking]]
+#define BRAKVEL_ALLOCATES_BY_DESIGN const __rtsan::ScopedDisabler allocatesByDesign
 #else
- #define BRAKVEL_NONBLOCKING
- #define BRAKVEL_ALLOCATES_BY_DESIGN static_assert (true)
+#define BRAKVEL_NONBLOCKING
+#define BRAKVEL_ALLOCATES_BY_DESIGN static_assert (true)
 #endif

@@ -60,7 +60,8 @@ ResponseSpectra::ResponseSpectra (juce::AudioBuffer<float>&& normalisedResponse,
         }
     }
 
-    std::stable_sort (far.begin(), far.end(), [] (const Far& a, const Far& b) { return a.due < b.due; });
+    std::stable_sort (far.begin(), far.end(), [] (const Far& a, const Far& b)
+                      { return a.due < b.due; });
 
     for (const auto& entry : far)
         farOrder.emplace_back (entry.piece, entry.part);
@@ -131,16 +132,16 @@ bool ResponseSpectra::computeNext()
 }
 
 //==============================================================================
-bool SpectraKey::operator< (const SpectraKey& other) const noexcept
+bool SpectraKey::operator<(const SpectraKey& other) const noexcept
 {
     return std::tie (spaceIndex, lengthFraction, sampleRate, maximumBlock, firstPartition)
-         < std::tie (other.spaceIndex, other.lengthFraction, other.sampleRate, other.maximumBlock, other.firstPartition);
+           < std::tie (other.spaceIndex, other.lengthFraction, other.sampleRate, other.maximumBlock, other.firstPartition);
 }
 
 namespace
 {
-    std::mutex cacheMutex;
-    std::map<SpectraKey, std::weak_ptr<ResponseSpectra>> cache;
+std::mutex cacheMutex;
+std::map<SpectraKey, std::weak_ptr<ResponseSpectra>> cache;
 } // namespace
 
 std::shared_ptr<ResponseSpectra> SpectraCache::find (const SpectraKey& key)

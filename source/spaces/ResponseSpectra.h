@@ -110,7 +110,7 @@ struct SpectraKey
     double sampleRate;
     int maximumBlock, firstPartition;
 
-    bool operator< (const SpectraKey& other) const noexcept;
+    bool operator<(const SpectraKey& other) const noexcept;
 };
 
 // The sets of spectra alive in the process, by key. Holds none itself: a set
@@ -118,8 +118,8 @@ struct SpectraKey
 // that destroys that engine (never the audio thread).
 namespace SpectraCache
 {
-    std::shared_ptr<ResponseSpectra> find (const SpectraKey& key);
-    // Stores the set unless one for the key appeared meanwhile; returns the one to use.
-    std::shared_ptr<ResponseSpectra> store (const SpectraKey& key, std::shared_ptr<ResponseSpectra> spectra);
+std::shared_ptr<ResponseSpectra> find (const SpectraKey& key);
+// Stores the set unless one for the key appeared meanwhile; returns the one to use.
+std::shared_ptr<ResponseSpectra> store (const SpectraKey& key, std::shared_ptr<ResponseSpectra> spectra);
 } // namespace SpectraCache
 } // namespace brakvel

@@ -48,7 +48,6 @@ void RetiredEngines::drain()
     scope.forEach ([this] (int index)
                    {
                        std::unique_ptr<SpaceEngine> (engines[(size_t) index]).reset();
-                       engines[(size_t) index] = nullptr;
-                   });
+                       engines[(size_t) index] = nullptr; });
 }
 } // namespace brakvel

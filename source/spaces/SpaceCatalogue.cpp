@@ -10,41 +10,41 @@ namespace brakvel
 {
 namespace
 {
-    // The framework names an embedded file after its file name with every character
-    // that is not a letter or a digit turned into '_': "ir_07.wav" -> "ir_07_wav".
-    juce::String resourceName (const char* fileName)
+// The framework names an embedded file after its file name with every character
+// that is not a letter or a digit turned into '_': "ir_07.wav" -> "ir_07_wav".
+juce::String resourceName (const char* fileName)
+{
+    juce::String name;
+
+    for (const auto c : juce::String (fileName))
+        name += juce::CharacterFunctions::isLetterOrDigit (c) ? c : (juce::juce_wchar) '_';
+
+    return name;
+}
+
+std::array<IREntry, numSpaces> findResponses()
+{
+    std::array<IREntry, numSpaces> entries {};
+
+    for (int i = 0; i < numSpaces; ++i)
     {
-        juce::String name;
-
-        for (const auto c : juce::String (fileName))
-            name += juce::CharacterFunctions::isLetterOrDigit (c) ? c : (juce::juce_wchar) '_';
-
-        return name;
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (resourceName (spaceFacts[i].wavFile).toRawUTF8(), size);
+        entries[(size_t) i] = { spaceFacts[i].name, data, (std::uint64_t) size };
     }
 
-    std::array<IREntry, numSpaces> findResponses()
-    {
-        std::array<IREntry, numSpaces> entries {};
+    return entries;
+}
 
-        for (int i = 0; i < numSpaces; ++i)
-        {
-            int size = 0;
-            const auto* data = BinaryData::getNamedResource (resourceName (spaceFacts[i].wavFile).toRawUTF8(), size);
-            entries[(size_t) i] = { spaceFacts[i].name, data, (std::uint64_t) size };
-        }
+juce::StringArray makeSpaceNames()
+{
+    juce::StringArray names;
 
-        return entries;
-    }
+    for (const auto& facts : spaceFacts)
+        names.add (juce::String (facts.name));
 
-    juce::StringArray makeSpaceNames()
-    {
-        juce::StringArray names;
-
-        for (const auto& facts : spaceFacts)
-            names.add (juce::String (facts.name));
-
-        return names;
-    }
+    return names;
+}
 } // namespace
 
 const IREntry& spaceEntry (int index) noexcept

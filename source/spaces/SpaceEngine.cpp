@@ -10,7 +10,7 @@ namespace brakvel
 {
 namespace
 {
-    std::atomic<EngineLifeObserver*> lifeObserver { nullptr };
+std::atomic<EngineLifeObserver*> lifeObserver { nullptr };
 }
 
 void EngineLifeObserver::install (EngineLifeObserver* observer) noexcept
@@ -62,7 +62,8 @@ void normaliseLikeFramework (juce::AudioBuffer<float>& response)
     {
         const auto* samples = response.getReadPointer (channel);
         largest = juce::jmax (largest, std::accumulate (samples, samples + numSamples, 0.0f,
-                                                        [] (float sum, float sample) { return sum + (sample * sample); }));
+                                                        [] (float sum, float sample)
+                                                        { return sum + (sample * sample); }));
     }
 
     const float factor = largest < 1e-8f ? 1.0f : 0.125f / std::sqrt (largest);
@@ -88,10 +89,10 @@ void EngineFactory::setNonRealtime (bool isNonRealtime) noexcept
 
 namespace
 {
-    bool isUsable (const juce::dsp::ProcessSpec& spec) noexcept
-    {
-        return spec.sampleRate > 0.0 && spec.maximumBlockSize > 0;
-    }
+bool isUsable (const juce::dsp::ProcessSpec& spec) noexcept
+{
+    return spec.sampleRate > 0.0 && spec.maximumBlockSize > 0;
+}
 } // namespace
 
 std::unique_ptr<SpaceEngine> EngineFactory::build (int spaceIndex,

@@ -13,16 +13,16 @@ namespace brakvel
 {
 struct SpaceFacts
 {
-    const char* name;        // shown in the editor and the host
-    const char* wavFile;     // the impulse response
+    const char* name; // shown in the editor and the host
+    const char* wavFile; // the impulse response
     const char* pictureFile; // the editor's picture of the space
-    int pictureSide;         // the picture is square, this many pixels a side
+    int pictureSide; // the picture is square, this many pixels a side
     int channels;
     int sampleRate;
     int bits;
     int frames;
-    std::uint64_t bytes;     // the whole WAV file, extra chunks included
-    const char* character;   // one line for the documentation
+    std::uint64_t bytes; // the whole WAV file, extra chunks included
+    const char* character; // one line for the documentation
 };
 
 constexpr int numSpaces = 30;

@@ -164,8 +164,7 @@ void SpaceLoader::requestIR (int spaceIndex)
         loaderThread = std::thread ([weakThis = juce::WeakReference<SpaceLoader> (this), spaceIndex]
                                     {
                                         if (auto* self = weakThis.get())
-                                            self->runLoader (spaceIndex);
-                                    });
+                                            self->runLoader (spaceIndex); });
     }
     catch (const std::system_error&)
     {

@@ -34,16 +34,16 @@ ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPart
 
 namespace
 {
-    int historyCapacity (const ResponseSpectra& spectra, int maximumBlock)
-    {
-        int longest = maximumBlock;
+int historyCapacity (const ResponseSpectra& spectra, int maximumBlock)
+{
+    int longest = maximumBlock;
 
-        for (int piece = 1; piece < spectra.getNumPieces(); ++piece)
-            longest = juce::jmax (longest, 2 * spectra.getPiece (piece).partition + maximumBlock);
+    for (int piece = 1; piece < spectra.getNumPieces(); ++piece)
+        longest = juce::jmax (longest, 2 * spectra.getPiece (piece).partition + maximumBlock);
 
-        // room for the reads of a worker that fell a long way behind
-        return juce::nextPowerOfTwo (juce::jmax (1 << 17, 4 * longest));
-    }
+    // room for the reads of a worker that fell a long way behind
+    return juce::nextPowerOfTwo (juce::jmax (1 << 17, 4 * longest));
+}
 } // namespace
 
 SpaceTail::SpaceTail (std::shared_ptr<ResponseSpectra> responseSpectra, int maximumBlock, double rate,

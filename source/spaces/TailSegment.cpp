@@ -4,10 +4,10 @@ namespace brakvel
 {
 namespace
 {
-    juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
-    {
-        return a >= 0 ? a / b : -((-a + b - 1) / b);
-    }
+juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 } // namespace
 

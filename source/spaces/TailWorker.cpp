@@ -28,7 +28,8 @@ void TailWorker::add (SpaceTail& tail)
         tails.push_back (&tail);
 
         if (! thread.joinable())
-            thread = std::thread ([this] { run(); });
+            thread = std::thread ([this]
+                                  { run(); });
     }
 
     // a new tail may be fed at once: look at it now rather than after an idle sleep
@@ -88,7 +89,8 @@ void TailWorker::run()
         const auto sleep = pass();
 
         std::unique_lock<std::mutex> lock (sleepMutex);
-        sleeper.wait_for (lock, sleep, [this] { return woken; });
+        sleeper.wait_for (lock, sleep, [this]
+                          { return woken; });
         woken = false;
     }
 }

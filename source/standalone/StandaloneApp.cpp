@@ -10,11 +10,11 @@
 
 #if JucePlugin_Build_Standalone
 
- #include <juce_audio_devices/juce_audio_devices.h>
- #include <juce_audio_utils/juce_audio_utils.h>
- #include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
- #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 namespace
 {
@@ -68,8 +68,7 @@ public:
             juce::Timer::callAfterDelay (100, []
                                          {
                                              if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                                 app->systemRequestedQuit();
-                                         });
+                                                 app->systemRequestedQuit(); });
         else
             quit();
     }

@@ -13,7 +13,7 @@ namespace brakvel::state
 namespace
 {
 constexpr juce::uint32 magic = 0x21324356; // "VC2!", as the framework writes it
-constexpr int headerSize = 8;              // the magic and the text length
+constexpr int headerSize = 8; // the magic and the text length
 
 // Our elements carry two attributes. The framework's element finds an attribute
 // by walking its list, so a hostile element with a million of them would take
@@ -122,12 +122,14 @@ private:
 
     static void startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
     {
-        handle (userData, [&] (Builder& builder) { builder.open (name, attributes); });
+        handle (userData, [&] (Builder& builder)
+                { builder.open (name, attributes); });
     }
 
     static void endElement (void* userData, const XML_Char*)
     {
-        handle (userData, [] (Builder& builder) { builder.close(); });
+        handle (userData, [] (Builder& builder)
+                { builder.close(); });
     }
 
     // Before the root (the declaration's neighbours) a processing instruction is
@@ -137,14 +139,14 @@ private:
         handle (userData, [] (Builder& builder)
                 {
                     if (builder.rootStarted)
-                        builder.refuse();
-                });
+                        builder.refuse(); });
     }
 
     // A document type declaration could define entities: none of ours has one.
     static void startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
-        handle (userData, [] (Builder& builder) { builder.refuse(); });
+        handle (userData, [] (Builder& builder)
+                { builder.refuse(); });
     }
 
     XML_Parser parser;

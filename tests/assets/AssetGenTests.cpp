@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase { "recordListMarker", 2, 24, 1600, 1714, { { CK::bkvl, false }, { CK::listInfo, true }, { CK::qmrk, true } } },
         LayoutCase { "oddDataChunkPadded", 1, 24, 1601, 40, { { CK::junkUpper, true } } },
         LayoutCase { "recipeTooBigFallsBack", 2, 24, 1600, 20, { { CK::bext, false } } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.label); });
+    [] (const auto& testInfo)
+    { return std::string (testInfo.param.label); });
 
 TEST (WavLayout, SizesItCannotReachAreErrorsNamingTheSpace)
 {
@@ -194,7 +195,7 @@ TEST (WavLayout, QuantisationRoundsAndClamps)
     EXPECT_EQ (quantise (1.0, 24), 8388607);
     EXPECT_EQ (quantise (-1.5, 24), -8388608);
     EXPECT_EQ (quantise (2.0, 16), 32767);
-    EXPECT_EQ (quantise (0.5 / 32767.0, 16), 1);  // half a step rounds away from zero
+    EXPECT_EQ (quantise (0.5 / 32767.0, 16), 1); // half a step rounds away from zero
     EXPECT_EQ (quantise (-0.5 / 32767.0, 16), -1);
     EXPECT_EQ (quantise (0.49 / 32767.0, 16), 0);
 }
@@ -351,7 +352,8 @@ TEST (Responses, TinCanTelephoneIsBandLimited)
 {
     const auto& s = spaceNamed ("Tin Can Telephone");
     const auto& r = responseOf (s);
-    const auto energy = [&] (double hz) {
+    const auto energy = [&] (double hz)
+    {
         double e = 0;
         for (const auto& ch : octaveBand (r.channels, s.sampleRate, hz))
             for (double v : ch)
@@ -367,11 +369,13 @@ TEST (Responses, DampedSpacesAreDarkerThanBrightOnes)
 {
     // Spectrum of the reflections after the direct sound and before the air has darkened a big
     // room's tail (10 to 80 ms): the high octave against 1 kHz.
-    const auto tilt = [] (const char* name) {
+    const auto tilt = [] (const char* name)
+    {
         const auto& s = spaceNamed (name);
         const auto& r = responseOf (s);
         const auto from = (std::size_t) (0.01 * s.sampleRate), to = (std::size_t) (0.08 * s.sampleRate);
-        const auto energy = [&] (double hz) {
+        const auto energy = [&] (double hz)
+        {
             double e = 0;
             for (const auto& ch : octaveBand (r.channels, s.sampleRate, hz))
                 for (std::size_t i = from; i < to; ++i)
@@ -396,7 +400,8 @@ TEST (Responses, EveryResponseHoldsToItsPhysics)
 TEST (Responses, PhysicsCheckCatchesHissingTailsAndUltrasound)
 {
     // Exponentially decaying white noise: the same decay at every frequency, no air.
-    const auto whiteDecay = [] (double sr, double t60, double seconds) {
+    const auto whiteDecay = [] (double sr, double t60, double seconds)
+    {
         Random rng (11);
         std::vector<std::vector<double>> ir (2, std::vector<double> ((std::size_t) (sr * seconds)));
         for (auto& ch : ir)

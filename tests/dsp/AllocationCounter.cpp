@@ -10,11 +10,11 @@
 // one relaxed increment only on the thread that armed the counter.
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define BRAKVEL_COUNT_C_ALLOCATOR 0 // the sanitizers own malloc; leave it to them
+#define BRAKVEL_COUNT_C_ALLOCATOR 0 // the sanitizers own malloc; leave it to them
 #elif defined(__GLIBC__)
- #define BRAKVEL_COUNT_C_ALLOCATOR 1
+#define BRAKVEL_COUNT_C_ALLOCATOR 1
 #else
- #define BRAKVEL_COUNT_C_ALLOCATOR 0
+#define BRAKVEL_COUNT_C_ALLOCATOR 0
 #endif
 
 namespace
@@ -37,8 +37,8 @@ inline void noteDeallocation (void* pointer) noexcept
 } // namespace
 
 #if BRAKVEL_COUNT_C_ALLOCATOR
- #include <malloc.h>
- #include <unistd.h>
+#include <malloc.h>
+#include <unistd.h>
 
 // glibc's own entry points, so the replacements below can forward without recursion.
 extern "C" void* __libc_malloc (std::size_t);

@@ -128,9 +128,9 @@ TEST (Drive, TanhIsWithinTwoUlpsEverywhere)
     EXPECT_LE (worst, 2) << "at " << worstAt;
 
     for (const auto& [x, expected] : { std::pair { 0.0f, 0.0f }, std::pair { 9.5f, 1.0f }, std::pair { -10.0f, -1.0f },
-                                      std::pair { 1.0e30f, 1.0f }, std::pair { -1.0e30f, -1.0f },
-                                      std::pair { std::numeric_limits<float>::infinity(), 1.0f },
-                                      std::pair { 1.0e-30f, 1.0e-30f } })
+                                       std::pair { 1.0e30f, 1.0f }, std::pair { -1.0e30f, -1.0f },
+                                       std::pair { std::numeric_limits<float>::infinity(), 1.0f },
+                                       std::pair { 1.0e-30f, 1.0e-30f } })
         EXPECT_EQ (brakvel::tanhOf (x), expected) << x;
 
     // a NaN saturates rather than reaching the exponent's integer step

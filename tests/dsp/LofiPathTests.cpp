@@ -63,9 +63,7 @@ struct CrushCase
 
 TEST (BitCrusher, QuantisesToStepsOf1Over128WithoutClipping)
 {
-    const CrushCase cases[] = { { 0.3f, 0.296875f },          { -0.3f, -0.296875f },        { 1.0f / 256.0f, 1.0f / 128.0f },
-                                { -1.0f / 256.0f, -1.0f / 128.0f }, { 1.5f, 1.5f },              { 0.0f, 0.0f },
-                                { 1.0f / 512.0f, 0.0f },       { 3.0f / 256.0f, 2.0f / 128.0f }, { -2.0f, -2.0f } };
+    const CrushCase cases[] = { { 0.3f, 0.296875f }, { -0.3f, -0.296875f }, { 1.0f / 256.0f, 1.0f / 128.0f }, { -1.0f / 256.0f, -1.0f / 128.0f }, { 1.5f, 1.5f }, { 0.0f, 0.0f }, { 1.0f / 512.0f, 0.0f }, { 3.0f / 256.0f, 2.0f / 128.0f }, { -2.0f, -2.0f } };
 
     for (const auto& c : cases)
         EXPECT_EQ (LofiPath::bitCrusher (c.in), c.expected) << "in " << c.in;

@@ -88,8 +88,7 @@ struct DelayCase
 
 TEST (PreDelay, WithoutFlutterTheDelayIsExactlyThePreDelay)
 {
-    const DelayCase cases[] = { { 44100.0, 1.0f, 44.1 },    { 48000.0, 1.0f, 48.0 },     { 44100.0, 20.0f, 882.0 },
-                                { 48000.0, 200.0f, 9600.0 }, { 44100.0, 200.0f, 8820.0 }, { 96000.0, 33.3f, 3196.8 } };
+    const DelayCase cases[] = { { 44100.0, 1.0f, 44.1 }, { 48000.0, 1.0f, 48.0 }, { 44100.0, 20.0f, 882.0 }, { 48000.0, 200.0f, 9600.0 }, { 44100.0, 200.0f, 8820.0 }, { 96000.0, 33.3f, 3196.8 } };
 
     for (const auto& c : cases)
     {

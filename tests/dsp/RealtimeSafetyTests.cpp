@@ -70,7 +70,8 @@ TEST (AllocationCounter, SeesAllocationsOnTheArmedThreadOnly)
 
     {
         ScopedAllocationCount counter;
-        std::thread other ([] { escapeHatch = new std::vector<float> (100); delete static_cast<std::vector<float>*> (escapeHatch); });
+        std::thread other ([]
+                           { escapeHatch = new std::vector<float> (100); delete static_cast<std::vector<float>*> (escapeHatch); });
         const auto afterStart = counter.tally(); // starting a thread may allocate here; what the thread does may not count
         other.join();
         EXPECT_EQ (counter.tally().allocations, afterStart.allocations);
@@ -87,7 +88,8 @@ TEST (AllocationCounter, SeesAllocationsOnTheArmedThreadOnly)
 // automation does: the processor only parks the index.
 void setSpaceFromAnotherThread (Chain& chain, int space)
 {
-    std::thread automation ([&chain, space] { chain.set (ID::space, (float) space); });
+    std::thread automation ([&chain, space]
+                            { chain.set (ID::space, (float) space); });
     automation.join();
 }
 
@@ -112,9 +114,7 @@ TEST (RealtimeSafety, WholeChainAllocatesNothingWithinThePreparedBlockSize)
         const char* id;
         float low, high;
     };
-    const Range moving[] = { { ID::reverb, 0.0f, 100.0f }, { ID::lofi, 0.0f, 100.0f },   { ID::input, -24.0f, 24.0f },
-                             { ID::predelay, 1.0f, 200.0f }, { ID::width, 0.0f, 100.0f }, { ID::preamp, 0.0f, 24.0f },
-                             { ID::noise, 0.0f, 100.0f },  { ID::flutter, 0.0f, 100.0f }, { ID::output, -24.0f, 24.0f } };
+    const Range moving[] = { { ID::reverb, 0.0f, 100.0f }, { ID::lofi, 0.0f, 100.0f }, { ID::input, -24.0f, 24.0f }, { ID::predelay, 1.0f, 200.0f }, { ID::width, 0.0f, 100.0f }, { ID::preamp, 0.0f, 24.0f }, { ID::noise, 0.0f, 100.0f }, { ID::flutter, 0.0f, 100.0f }, { ID::output, -24.0f, 24.0f } };
     const int spaces[] = { 20, 16, 23, 27 };
 
     juce::Random random (2024);

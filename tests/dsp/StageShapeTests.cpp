@@ -57,53 +57,80 @@ const StageCase stageCases[] = {
           auto s = make<brakvel::PreDelay>();
           // no flutter: its phase goes on through reset and preparation by design
           // prepared and reset at unity: the next block ramps to the half
-          return Stage { [s] (const auto& spec) { s->setInputGain (1.0f); s->prepare (spec); },
-                         [s] { s->setInputGain (1.0f); s->reset(); },
-                         [s] (const auto& block) { s->setInputGain (0.5f); s->process (block, 1.0f, 0.0f); } };
+          return Stage { [s] (const auto& spec)
+                         { s->setInputGain (1.0f); s->prepare (spec); },
+                         [s]
+                         { s->setInputGain (1.0f); s->reset(); },
+                         [s] (const auto& block)
+                         { s->setInputGain (0.5f); s->process (block, 1.0f, 0.0f); } };
       },
       true },
     { "drive at 12 dB", []
       {
           auto s = make<brakvel::Drive>();
-          return Stage { [s] (const auto& spec) { s->prepare (spec); }, [s] { s->reset(); },
-                         [s] (const auto& block) { s->process (block, 12.0f); } };
+          return Stage { [s] (const auto& spec)
+                         { s->prepare (spec); },
+                         [s]
+                         { s->reset(); },
+                         [s] (const auto& block)
+                         { s->process (block, 12.0f); } };
       },
       true },
     { "lo-fi at 60 %", []
       {
           auto s = make<brakvel::LofiPath>();
-          return Stage { [s] (const auto& spec) { s->prepare (spec); }, [s] { s->reset(); },
-                         [s] (const auto& block) { s->process (block, 0.6f); } };
+          return Stage { [s] (const auto& spec)
+                         { s->prepare (spec); },
+                         [s]
+                         { s->reset(); },
+                         [s] (const auto& block)
+                         { s->process (block, 0.6f); } };
       },
       true },
     { "width at 30 %", []
       {
           auto s = make<brakvel::StereoWidth>();
-          return Stage { [s] (const auto& spec) { s->prepare (spec); }, [s] { s->reset(); },
-                         [s] (const auto& block) { s->process (block, 0.3f); } };
+          return Stage { [s] (const auto& spec)
+                         { s->prepare (spec); },
+                         [s]
+                         { s->reset(); },
+                         [s] (const auto& block)
+                         { s->process (block, 0.3f); } };
       },
       true },
     { "dry/wet mix at 40 %", []
       {
           auto s = make<brakvel::DryWetMix>();
-          return Stage { [s] (const auto& spec) { s->prepare (spec); }, [s] { s->reset(); },
-                         [s] (const auto& block) { mixWithDerivedDry (*s, block, 0.4f); } };
+          return Stage { [s] (const auto& spec)
+                         { s->prepare (spec); },
+                         [s]
+                         { s->reset(); },
+                         [s] (const auto& block)
+                         { mixWithDerivedDry (*s, block, 0.4f); } };
       },
       false },
     { "noise at 50 %", []
       {
           auto s = make<brakvel::NoiseSource>();
           // a fixed seed, so that two instances agree
-          return Stage { [s] (const auto& spec) { s->prepare (spec); s->reseed (1234); }, [s] { s->reset(); },
-                         [s] (const auto& block) { s->process (block, 0.5f); } };
+          return Stage { [s] (const auto& spec)
+                         { s->prepare (spec); s->reseed (1234); },
+                         [s]
+                         { s->reset(); },
+                         [s] (const auto& block)
+                         { s->process (block, 0.5f); } };
       },
       false },
     { "output gain ramping to a quarter", []
       {
           auto s = make<brakvel::OutputGain>();
           // prepared and reset at unity: the next block ramps to the quarter
-          return Stage { [s] (const auto& spec) { s->setGain (1.0f); s->prepare (spec); }, [s] { s->setGain (1.0f); s->reset(); },
-                         [s] (const auto& block) { s->setGain (0.25f); s->process (block); } };
+          return Stage { [s] (const auto& spec)
+                         { s->setGain (1.0f); s->prepare (spec); },
+                         [s]
+                         { s->setGain (1.0f); s->reset(); },
+                         [s] (const auto& block)
+                         { s->setGain (0.25f); s->process (block); } };
       },
       true },
 };

@@ -101,9 +101,9 @@ TEST (Lv2Description, MendsClassScalePointsAndUnits)
 {
     const auto expected = replaced (replaced (replaced (replaced (replaced (written, "<hello@", "<mailto:hello@"),
                                                                   "\ta lv2:Plugin ;", "\ta lv2:Plugin , lv2:ReverbPlugin ;"),
-                                                         "\t\trdf:value 0.5 ;", "\t\trdf:value 1 ;"),
-                                                "\t\trdf:value 1 ;\n\t] .", "\t\trdf:value 2 ;\n\t] ."),
-                                       "plug:gain\n\ta lv2:Parameter ;\n", "plug:gain\n\ta lv2:Parameter ;\n\tunits:unit units:db ;\n");
+                                                        "\t\trdf:value 0.5 ;", "\t\trdf:value 1 ;"),
+                                              "\t\trdf:value 1 ;\n\t] .", "\t\trdf:value 2 ;\n\t] ."),
+                                    "plug:gain\n\ta lv2:Parameter ;\n", "plug:gain\n\ta lv2:Parameter ;\n\tunits:unit units:db ;\n");
     EXPECT_EQ (mend (written), expected);
 }
 

@@ -50,7 +50,8 @@ TEST (Lv2Editor, OpensInARealWindowTwiceAndIsNotBlank)
         ASSERT_TRUE (screen.isValid()) << "xwd -root failed";
         const auto census = brakvel::test::takeCensus (screen, editor->getScreenBounds());
         ASSERT_GT (census.total, 0);
-        const auto share = [&census] (int count) { return (float) count / (float) census.total; };
+        const auto share = [&census] (int count)
+        { return (float) count / (float) census.total; };
         EXPECT_GT (share (census.dark), minimumShare) << "no dark pixels";
         EXPECT_GT (share (census.light), minimumShare) << "no light pixels";
         EXPECT_GT (share (census.coloured), minimumShare) << "no colour";

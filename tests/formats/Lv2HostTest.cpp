@@ -163,15 +163,16 @@ std::map<juce::String, float> plainValues (juce::AudioPluginInstance& instance)
     return values;
 }
 
-const Values everyStageOn { { ID::reverb, 70.0f }, { ID::lofi, 45.0f },  { ID::input, -3.0f },  { ID::predelay, 35.0f },
-                            { ID::length, 40.0f }, { ID::width, 60.0f }, { ID::preamp, 9.0f },  { ID::noise, 20.0f },
-                            { ID::flutter, 50.0f }, { ID::space, 11.0f }, { ID::output, -2.0f } };
+const Values everyStageOn { { ID::reverb, 70.0f }, { ID::lofi, 45.0f }, { ID::input, -3.0f }, { ID::predelay, 35.0f }, { ID::length, 40.0f }, { ID::width, 60.0f }, { ID::preamp, 9.0f }, { ID::noise, 20.0f }, { ID::flutter, 50.0f }, { ID::space, 11.0f }, { ID::output, -2.0f } };
 
 // The noise stage is seeded afresh at every preparation (no two renders with
 // noise on are alike, in any format): renders compared sample by sample leave it off.
-const Values everyStageOnButNoise = [] {
+const Values everyStageOnButNoise = []
+{
     auto values = everyStageOn;
-    values.erase (std::remove_if (values.begin(), values.end(), [] (const auto& v) { return juce::String (v.first) == ID::noise; }), values.end());
+    values.erase (std::remove_if (values.begin(), values.end(), [] (const auto& v)
+                                  { return juce::String (v.first) == ID::noise; }),
+                  values.end());
     return values;
 }();
 } // namespace

@@ -101,8 +101,7 @@ TEST (Standalone, StartsWithoutAnAudioDeviceShowsTheEditorAndQuitsWhenClosed)
                                    {
                                        mainWindow = windowWithTitle ("Brakvel");
                                        message = windowWithTitle ("Brakvel: no audio device");
-                                       return mainWindow.isNotEmpty() && message.isNotEmpty();
-                                   },
+                                       return mainWindow.isNotEmpty() && message.isNotEmpty(); },
                                    30000);
 
     if (! appeared)

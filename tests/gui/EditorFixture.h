@@ -47,11 +47,11 @@ inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeo
 
 // The parameter names, which the knobs carry as accessible titles, in knob order.
 inline const juce::StringArray knobTitles { "Reverb", "Lo-Fi", "Input", "PreDelay", "Length",
-                                            "Width",  "Preamp", "Noise", "Flutter",  "Output" };
+                                            "Width", "Preamp", "Noise", "Flutter", "Output" };
 
-inline constexpr std::array<const char*, 10> knobParameterIDs { ID::reverb, ID::lofi,  ID::input,  ID::predelay,
-                                                                 ID::length, ID::width, ID::preamp, ID::noise,
-                                                                 ID::flutter, ID::output };
+inline constexpr std::array<const char*, 10> knobParameterIDs { ID::reverb, ID::lofi, ID::input, ID::predelay,
+                                                                ID::length, ID::width, ID::preamp, ID::noise,
+                                                                ID::flutter, ID::output };
 
 // An editor on a fresh processor. The editor's children come in a fixed order:
 // the ten knobs, their ten labels, then the space selector.

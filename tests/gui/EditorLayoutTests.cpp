@@ -8,50 +8,64 @@ namespace brakvel::test
 {
 namespace
 {
-    struct Placement
-    {
-        int child;
-        juce::Rectangle<int> bounds;
-    };
+struct Placement
+{
+    int child;
+    juce::Rectangle<int> bounds;
+};
 
-    // The layout table of the design: knobs 0..9, labels 10..19, the selector 20.
-    const std::vector<Placement> layoutTable {
-        { 0, { 44, 213, 200, 200 } },  { 1, { 556, 213, 200, 200 } }, { 2, { 67, 524, 38, 38 } },
-        { 3, { 145, 524, 38, 38 } },   { 4, { 224, 524, 38, 38 } },   { 5, { 302, 524, 38, 38 } },
-        { 6, { 459, 524, 38, 38 } },   { 7, { 538, 524, 38, 38 } },   { 8, { 616, 524, 38, 38 } },
-        { 9, { 695, 524, 38, 38 } },   { 10, { 84, 185, 120, 20 } },  { 11, { 596, 185, 120, 20 } },
-        { 12, { 52, 506, 68, 18 } },   { 13, { 130, 506, 68, 18 } },  { 14, { 209, 506, 68, 18 } },
-        { 15, { 287, 506, 68, 18 } },  { 16, { 444, 506, 68, 18 } },  { 17, { 523, 506, 68, 18 } },
-        { 18, { 601, 506, 68, 18 } },  { 19, { 680, 506, 68, 18 } },  { 20, { 239, 111, 320, 44 } },
-    };
+// The layout table of the design: knobs 0..9, labels 10..19, the selector 20.
+const std::vector<Placement> layoutTable {
+    { 0, { 44, 213, 200, 200 } },
+    { 1, { 556, 213, 200, 200 } },
+    { 2, { 67, 524, 38, 38 } },
+    { 3, { 145, 524, 38, 38 } },
+    { 4, { 224, 524, 38, 38 } },
+    { 5, { 302, 524, 38, 38 } },
+    { 6, { 459, 524, 38, 38 } },
+    { 7, { 538, 524, 38, 38 } },
+    { 8, { 616, 524, 38, 38 } },
+    { 9, { 695, 524, 38, 38 } },
+    { 10, { 84, 185, 120, 20 } },
+    { 11, { 596, 185, 120, 20 } },
+    { 12, { 52, 506, 68, 18 } },
+    { 13, { 130, 506, 68, 18 } },
+    { 14, { 209, 506, 68, 18 } },
+    { 15, { 287, 506, 68, 18 } },
+    { 16, { 444, 506, 68, 18 } },
+    { 17, { 523, 506, 68, 18 } },
+    { 18, { 601, 506, 68, 18 } },
+    { 19, { 680, 506, 68, 18 } },
+    { 20, { 239, 111, 320, 44 } },
+};
 
-    // The space picture's frame at 800 x 600, corner size 13.
-    const juce::Rectangle<float> frame { 237.05f, 174.55f, 325.95f, 325.95f };
-    constexpr float frameCorner = 13.0f;
+// The space picture's frame at 800 x 600, corner size 13.
+const juce::Rectangle<float> frame { 237.05f, 174.55f, 325.95f, 325.95f };
+constexpr float frameCorner = 13.0f;
 
-    // Signed distance from a pixel centre to the rounded frame's edge: negative inside.
-    float distanceToFrameEdge (int px, int py)
-    {
-        const juce::Point<float> p ((float) px + 0.5f, (float) py + 0.5f);
-        const auto inner = frame.reduced (frameCorner);
-        const auto dx = juce::jmax (inner.getX() - p.x, 0.0f, p.x - inner.getRight());
-        const auto dy = juce::jmax (inner.getY() - p.y, 0.0f, p.y - inner.getBottom());
+// Signed distance from a pixel centre to the rounded frame's edge: negative inside.
+float distanceToFrameEdge (int px, int py)
+{
+    const juce::Point<float> p ((float) px + 0.5f, (float) py + 0.5f);
+    const auto inner = frame.reduced (frameCorner);
+    const auto dx = juce::jmax (inner.getX() - p.x, 0.0f, p.x - inner.getRight());
+    const auto dy = juce::jmax (inner.getY() - p.y, 0.0f, p.y - inner.getBottom());
 
-        if (dx > 0.0f || dy > 0.0f)
-            return std::hypot (dx, dy) - frameCorner;
+    if (dx > 0.0f || dy > 0.0f)
+        return std::hypot (dx, dy) - frameCorner;
 
-        return -juce::jmin (p.x - frame.getX(), frame.getRight() - p.x, p.y - frame.getY(), frame.getBottom() - p.y);
-    }
+    return -juce::jmin (p.x - frame.getX(), frame.getRight() - p.x, p.y - frame.getY(), frame.getBottom() - p.y);
+}
 
-    juce::Image artworkOf (int index)
-    {
-        int size = 0;
-        const auto* data = brakvel::findArtwork (index, size);
-        return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
-    }
+juce::Image artworkOf (int index)
+{
+    int size = 0;
+    const auto* data = brakvel::findArtwork (index, size);
+    return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+}
 
-    // The part of the frame that neither the large knobs nor the rounding covers.
-    const juce::Rectangle<int> frameInterior { 250, 190, 300, 296 };
+// The part of the frame that neither the large knobs nor the rounding covers.
+const juce::Rectangle<int> frameInterior { 250, 190, 300, 296 };
 } // namespace
 
 TEST_F (EditorFixture, WindowIsFixedAt800By600)

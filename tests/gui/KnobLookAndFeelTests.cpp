@@ -6,27 +6,28 @@ namespace brakvel::test
 {
 namespace
 {
-    juce::Image snapshotOf (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
+juce::Image snapshotOf (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
 
-    void setProportion (juce::Slider& slider, double proportion)
-    {
-        slider.setValue (slider.proportionOfLengthToValue (proportion), juce::sendNotificationSync);
-    }
+void setProportion (juce::Slider& slider, double proportion)
+{
+    slider.setValue (slider.proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+}
 
-    // Thumb centres of the 200 x 200 knob, worked out by hand from the default angles.
-    const juce::Point<float> thumbAtMinimum { 54.3f, 163.0f };
-    const juce::Point<float> thumbAtMiddle { 100.0f, 22.2f };
-    const juce::Point<float> thumbAtMaximum { 145.7f, 163.0f };
+// Thumb centres of the 200 x 200 knob, worked out by hand from the default angles.
+const juce::Point<float> thumbAtMinimum { 54.3f, 163.0f };
+const juce::Point<float> thumbAtMiddle { 100.0f, 22.2f };
+const juce::Point<float> thumbAtMaximum { 145.7f, 163.0f };
 
-    struct ThumbCase
-    {
-        double proportion;
-        juce::Point<float> thumb;
-    };
+struct ThumbCase
+{
+    double proportion;
+    juce::Point<float> thumb;
+};
 
-    class LargeKnob : public EditorFixture, public ::testing::WithParamInterface<ThumbCase>
-    {
-    };
+class LargeKnob : public EditorFixture,
+                  public ::testing::WithParamInterface<ThumbCase>
+{
+};
 } // namespace
 
 TEST_P (LargeKnob, DrawsBlackDiscWhiteRingAndThumbWhereTheValueSays)
@@ -130,21 +131,22 @@ TEST (LargeKnobLookAndFeelAlone, TinyKnobKeepsDiscAndRingButLosesItsThumb)
 
 namespace
 {
-    struct PointerCase
-    {
-        double proportion;
-        juce::Point<float> lit;                 // on the pointer, halfway out
-        std::vector<juce::Point<float>> unlit;  // where the pointer would be at other values
-    };
+struct PointerCase
+{
+    double proportion;
+    juce::Point<float> lit; // on the pointer, halfway out
+    std::vector<juce::Point<float>> unlit; // where the pointer would be at other values
+};
 
-    // Centre (19, 20), radius 16.15; halfway out the pointer is 8 pixels from the centre.
-    const juce::Point<float> pointerUp { 19.0f, 12.0f };
-    const juce::Point<float> pointerDownLeft { 14.3f, 26.5f };
-    const juce::Point<float> pointerDownRight { 23.7f, 26.5f };
+// Centre (19, 20), radius 16.15; halfway out the pointer is 8 pixels from the centre.
+const juce::Point<float> pointerUp { 19.0f, 12.0f };
+const juce::Point<float> pointerDownLeft { 14.3f, 26.5f };
+const juce::Point<float> pointerDownRight { 23.7f, 26.5f };
 
-    class SmallKnob : public EditorFixture, public ::testing::WithParamInterface<PointerCase>
-    {
-    };
+class SmallKnob : public EditorFixture,
+                  public ::testing::WithParamInterface<PointerCase>
+{
+};
 } // namespace
 
 TEST_P (SmallKnob, DrawsWhiteCircleAndPointerAtTheValue)

@@ -6,27 +6,27 @@ namespace brakvel::test
 {
 namespace
 {
-    // A box drawn by the look-and-feel alone, without the selected name on top.
-    juce::Image drawBody (int width, int height, bool pressed)
-    {
-        RoundedComboBoxLAF lookAndFeel;
-        juce::ComboBox box;
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        juce::Graphics g (image);
-        lookAndFeel.drawComboBox (g, width, height, pressed, 0, 0, width, height, box);
-        return image;
-    }
+// A box drawn by the look-and-feel alone, without the selected name on top.
+juce::Image drawBody (int width, int height, bool pressed)
+{
+    RoundedComboBoxLAF lookAndFeel;
+    juce::ComboBox box;
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    lookAndFeel.drawComboBox (g, width, height, pressed, 0, 0, width, height, box);
+    return image;
+}
 
-    float darknessNear (const juce::Image& image, juce::Point<float> p)
-    {
-        auto darkest = 0.0f;
+float darknessNear (const juce::Image& image, juce::Point<float> p)
+{
+    auto darkest = 0.0f;
 
-        for (int y = (int) p.y - 1; y <= (int) p.y + 1; ++y)
-            for (int x = (int) p.x - 1; x <= (int) p.x + 1; ++x)
-                darkest = juce::jmax (darkest, 1.0f - image.getPixelAt (x, y).getBrightness());
+    for (int y = (int) p.y - 1; y <= (int) p.y + 1; ++y)
+        for (int x = (int) p.x - 1; x <= (int) p.x + 1; ++x)
+            darkest = juce::jmax (darkest, 1.0f - image.getPixelAt (x, y).getBrightness());
 
-        return darkest;
-    }
+    return darkest;
+}
 } // namespace
 
 TEST_F (EditorFixture, SelectorIsAWhiteRoundedBoxWithABlackChevron)

@@ -6,75 +6,75 @@ namespace brakvel::test
 {
 namespace
 {
-    // Screenshots land in the build tree, next to where the tests run, unless
-    // BRAKVEL_SCREENSHOT_DIR says otherwise.
-    juce::File screenshotDirectory()
+// Screenshots land in the build tree, next to where the tests run, unless
+// BRAKVEL_SCREENSHOT_DIR says otherwise.
+juce::File screenshotDirectory()
+{
+    const auto chosen = juce::SystemStats::getEnvironmentVariable ("BRAKVEL_SCREENSHOT_DIR", {});
+    return chosen.isNotEmpty() ? juce::File (chosen)
+                               : juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                return false;
+
+    return true;
+}
+
+int distinctColours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+
+    return (int) colours.size();
+}
+
+// The mean difference, per channel on a 0..1 scale, between the picture at
+// one times scale and the doubled one with each 2 x 2 square averaged.
+float meanDifferenceFromHalved (const juce::Image& normal, const juce::Image& doubled)
+{
+    double total = 0.0;
+
+    for (int y = 0; y < normal.getHeight(); ++y)
     {
-        const auto chosen = juce::SystemStats::getEnvironmentVariable ("BRAKVEL_SCREENSHOT_DIR", {});
-        return chosen.isNotEmpty() ? juce::File (chosen)
-                                   : juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    }
-
-    bool writePng (const juce::Image& image, const juce::File& file)
-    {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        return out.openedOk() && png.writeImageToStream (image, out);
-    }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                    return false;
-
-        return true;
-    }
-
-    int distinctColours (const juce::Image& image)
-    {
-        std::set<juce::uint32> colours;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                colours.insert (image.getPixelAt (x, y).getARGB());
-
-        return (int) colours.size();
-    }
-
-    // The mean difference, per channel on a 0..1 scale, between the picture at
-    // one times scale and the doubled one with each 2 x 2 square averaged.
-    float meanDifferenceFromHalved (const juce::Image& normal, const juce::Image& doubled)
-    {
-        double total = 0.0;
-
-        for (int y = 0; y < normal.getHeight(); ++y)
+        for (int x = 0; x < normal.getWidth(); ++x)
         {
-            for (int x = 0; x < normal.getWidth(); ++x)
-            {
-                float r = 0, g = 0, b = 0;
+            float r = 0, g = 0, b = 0;
 
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                    {
-                        const auto c = doubled.getPixelAt (2 * x + dx, 2 * y + dy);
-                        r += c.getFloatRed() / 4.0f;
-                        g += c.getFloatGreen() / 4.0f;
-                        b += c.getFloatBlue() / 4.0f;
-                    }
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                {
+                    const auto c = doubled.getPixelAt (2 * x + dx, 2 * y + dy);
+                    r += c.getFloatRed() / 4.0f;
+                    g += c.getFloatGreen() / 4.0f;
+                    b += c.getFloatBlue() / 4.0f;
+                }
 
-                const auto c = normal.getPixelAt (x, y);
-                total += std::abs (c.getFloatRed() - r) + std::abs (c.getFloatGreen() - g) + std::abs (c.getFloatBlue() - b);
-            }
+            const auto c = normal.getPixelAt (x, y);
+            total += std::abs (c.getFloatRed() - r) + std::abs (c.getFloatGreen() - g) + std::abs (c.getFloatBlue() - b);
         }
-
-        return (float) (total / (3.0 * normal.getWidth() * normal.getHeight()));
     }
+
+    return (float) (total / (3.0 * normal.getWidth() * normal.getHeight()));
+}
 } // namespace
 
 TEST_F (EditorFixture, WritesScreenshotsAtOneAndTwoTimesScale)

@@ -8,29 +8,29 @@ namespace brakvel::test
 {
 namespace
 {
-    const juce::Rectangle<float> frame { 237.05f, 174.55f, 325.95f, 325.95f };
-    const juce::Rectangle<int> frameInterior { 250, 190, 300, 296 };
+const juce::Rectangle<float> frame { 237.05f, 174.55f, 325.95f, 325.95f };
+const juce::Rectangle<int> frameInterior { 250, 190, 300, 296 };
 
-    juce::Image artworkOf (int index)
-    {
-        int size = 0;
-        const auto* data = brakvel::findArtwork (index, size);
-        return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
-    }
+juce::Image artworkOf (int index)
+{
+    int size = 0;
+    const auto* data = brakvel::findArtwork (index, size);
+    return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+}
 
-    // Whether the window shows the picture of `index` in its frame.
-    bool showsArtwork (BrakvelAudioProcessorEditor& editor, int index)
-    {
-        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        return worstBlockDifference (image, frameInterior, artworkOf (index), frame, 12) < 0.06f;
-    }
+// Whether the window shows the picture of `index` in its frame.
+bool showsArtwork (BrakvelAudioProcessorEditor& editor, int index)
+{
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    return worstBlockDifference (image, frameInterior, artworkOf (index), frame, 12) < 0.06f;
+}
 
-    // A listener that counts the changes of `space` it hears.
-    struct CountingListener : juce::AudioProcessorValueTreeState::Listener
-    {
-        void parameterChanged (const juce::String&, float) override { ++calls; }
-        std::atomic<int> calls { 0 };
-    };
+// A listener that counts the changes of `space` it hears.
+struct CountingListener : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged (const juce::String&, float) override { ++calls; }
+    std::atomic<int> calls { 0 };
+};
 } // namespace
 
 TEST_F (EditorFixture, ArtworksDifferSoThePictureTestsMeanSomething)
@@ -44,13 +44,15 @@ TEST_F (EditorFixture, SpaceChangedOnAnotherThreadUpdatesTheArtworkOnTheMessageT
 {
     ASSERT_TRUE (showsArtwork (*editor, 0));
 
-    std::thread automation ([this] { setParameter (brakvel::ID::space, 7.0f); });
+    std::thread automation ([this]
+                            { setParameter (brakvel::ID::space, 7.0f); });
     automation.join();
 
     // Nothing has been dispatched yet: the other thread must not have touched the picture.
     EXPECT_TRUE (showsArtwork (*editor, 0));
 
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return spaceBox().getSelectedId() == 8; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this]
+                                    { return spaceBox().getSelectedId() == 8; }));
     pumpMessages (20);
     EXPECT_TRUE (showsArtwork (*editor, 7));
 }
@@ -125,7 +127,8 @@ TEST (EditorReopening, LeavesTheSpaceListenersAsTheyWere)
     auto* leftBehind = new (storage + listenerOffset) CountingListener();
 
     setSpace (4.0f);
-    std::thread automation ([&setSpace] { setSpace (9.0f); });
+    std::thread automation ([&setSpace]
+                            { setSpace (9.0f); });
     automation.join();
     pumpMessages (20);
 

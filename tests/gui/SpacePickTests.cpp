@@ -12,90 +12,90 @@ namespace brakvel::test
 {
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
-    constexpr int longestSpace = 2; // Abandoned Shipyard, 421,596 frames
-    constexpr int xfadeSteps = 960; // 20 ms at 48 kHz
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int longestSpace = 2; // Abandoned Shipyard, 421,596 frames
+constexpr int xfadeSteps = 960; // 20 ms at 48 kHz
 
-    // A steady 110 Hz tone through a processor, block after block; keeps the output.
-    class Playback
+// A steady 110 Hz tone through a processor, block after block; keeps the output.
+class Playback
+{
+public:
+    explicit Playback (BrakvelAudioProcessor& p) : processor (p) {}
+
+    void play (int numBlocks)
     {
-    public:
-        explicit Playback (BrakvelAudioProcessor& p) : processor (p) {}
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
 
-        void play (int numBlocks)
+        for (int b = 0; b < numBlocks; ++b)
         {
-            juce::AudioBuffer<float> block (2, blockSize);
-            juce::MidiBuffer midi;
-
-            for (int b = 0; b < numBlocks; ++b)
+            for (int i = 0; i < blockSize; ++i)
             {
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    const auto t = (double) (output.size() + (size_t) i) / rate;
-                    const auto sample = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t));
-                    block.setSample (0, i, sample);
-                    block.setSample (1, i, sample);
-                }
-
-                processor.processBlock (block, midi);
-
-                for (int i = 0; i < blockSize; ++i)
-                    output.push_back (block.getSample (0, i));
+                const auto t = (double) (output.size() + (size_t) i) / rate;
+                const auto sample = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t));
+                block.setSample (0, i, sample);
+                block.setSample (1, i, sample);
             }
+
+            processor.processBlock (block, midi);
+
+            for (int i = 0; i < blockSize; ++i)
+                output.push_back (block.getSample (0, i));
         }
+    }
 
-        // The largest step from one sample to the next in [start, end).
-        float largestStep (size_t start, size_t end) const
-        {
-            float largest = 0.0f;
-            for (auto i = juce::jmax ((size_t) 1, start); i < end; ++i)
-                largest = juce::jmax (largest, std::abs (output[i] - output[i - 1]));
-            return largest;
-        }
-
-        float peak (size_t start, size_t end) const
-        {
-            float largest = 0.0f;
-            for (auto i = start; i < end; ++i)
-                largest = juce::jmax (largest, std::abs (output[i]));
-            return largest;
-        }
-
-        std::vector<float> output;
-
-    private:
-        BrakvelAudioProcessor& processor;
-    };
-
-    class SpacePick : public EditorFixture
+    // The largest step from one sample to the next in [start, end).
+    float largestStep (size_t start, size_t end) const
     {
-    protected:
-        void SetUp() override
+        float largest = 0.0f;
+        for (auto i = juce::jmax ((size_t) 1, start); i < end; ++i)
+            largest = juce::jmax (largest, std::abs (output[i] - output[i - 1]));
+        return largest;
+    }
+
+    float peak (size_t start, size_t end) const
+    {
+        float largest = 0.0f;
+        for (auto i = start; i < end; ++i)
+            largest = juce::jmax (largest, std::abs (output[i]));
+        return largest;
+    }
+
+    std::vector<float> output;
+
+private:
+    BrakvelAudioProcessor& processor;
+};
+
+class SpacePick : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+
+        // the reverb alone, so that a switch shows in full
+        for (auto* p : { &processor, &reference })
         {
-            EditorFixture::SetUp();
-
-            // the reverb alone, so that a switch shows in full
-            for (auto* p : { &processor, &reference })
-            {
-                p->apvts.getParameter (ID::reverb)->setValueNotifyingHost (1.0f);
-                p->prepareToPlay (rate, blockSize);
-            }
+            p->apvts.getParameter (ID::reverb)->setValueNotifyingHost (1.0f);
+            p->prepareToPlay (rate, blockSize);
         }
+    }
 
-        void TearDown() override
-        {
-            for (int attempt = 0; attempt < 20000 && processor.getSpaceLoader().isLoading(); ++attempt)
-                juce::Thread::sleep (1);
-            EditorFixture::TearDown();
-        }
+    void TearDown() override
+    {
+        for (int attempt = 0; attempt < 20000 && processor.getSpaceLoader().isLoading(); ++attempt)
+            juce::Thread::sleep (1);
+        EditorFixture::TearDown();
+    }
 
-        EngineWatch watch;
-        // Plays the same tone, and switches to the new space at once in the
-        // block where the editor's processor picks it up: its output is the new
-        // space alone, and its switch the click that the crossfade avoids.
-        BrakvelAudioProcessor reference;
-    };
+    EngineWatch watch;
+    // Plays the same tone, and switches to the new space at once in the
+    // block where the editor's processor picks it up: its output is the new
+    // space alone, and its switch the click that the crossfade avoids.
+    BrakvelAudioProcessor reference;
+};
 } // namespace
 
 TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)

@@ -7,9 +7,16 @@ namespace brakvel::test
 TEST_F (EditorFixture, LabelsShowTheDefaultValuesWithTwoDecimalsAndUnit)
 {
     const std::vector<std::pair<juce::String, juce::String>> expected {
-        { "Reverb", "50.00 %" }, { "Lo-Fi", "0.00 %" },   { "Input", "0.00 dB" },  { "PreDelay", "20.00 ms" },
-        { "Length", "100.00 %" }, { "Width", "100.00 %" }, { "Preamp", "0.00 dB" }, { "Noise", "0.00 %" },
-        { "Flutter", "0.00 %" },  { "Output", "0.00 dB" },
+        { "Reverb", "50.00 %" },
+        { "Lo-Fi", "0.00 %" },
+        { "Input", "0.00 dB" },
+        { "PreDelay", "20.00 ms" },
+        { "Length", "100.00 %" },
+        { "Width", "100.00 %" },
+        { "Preamp", "0.00 dB" },
+        { "Noise", "0.00 %" },
+        { "Flutter", "0.00 %" },
+        { "Output", "0.00 dB" },
     };
 
     for (const auto& [title, text] : expected)
@@ -18,29 +25,32 @@ TEST_F (EditorFixture, LabelsShowTheDefaultValuesWithTwoDecimalsAndUnit)
 
 TEST_F (EditorFixture, LabelFollowsHostAutomation)
 {
-    std::thread host ([this] { setParameter (brakvel::ID::input, -6.0f); });
+    std::thread host ([this]
+                      { setParameter (brakvel::ID::input, -6.0f); });
     host.join();
 
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return label (knobIndex ("Input")).getText() == "-6.00 dB"; }))
+    EXPECT_TRUE (pumpMessagesUntil ([this]
+                                    { return label (knobIndex ("Input")).getText() == "-6.00 dB"; }))
         << label (knobIndex ("Input")).getText();
     EXPECT_DOUBLE_EQ (knob (knobIndex ("Input")).getValue(), -6.0);
 }
 
 namespace
 {
-    struct TypedCase
-    {
-        const char* knob;
-        const char* typed;
-        float value;       // what the parameter becomes
-        const char* shown; // what the label shows afterwards
-    };
+struct TypedCase
+{
+    const char* knob;
+    const char* typed;
+    float value; // what the parameter becomes
+    const char* shown; // what the label shows afterwards
+};
 
-    void PrintTo (const TypedCase& c, std::ostream* os) { *os << c.knob << " <- \"" << c.typed << "\""; }
+void PrintTo (const TypedCase& c, std::ostream* os) { *os << c.knob << " <- \"" << c.typed << "\""; }
 
-    class TypedValue : public EditorFixture, public ::testing::WithParamInterface<TypedCase>
-    {
-    };
+class TypedValue : public EditorFixture,
+                   public ::testing::WithParamInterface<TypedCase>
+{
+};
 } // namespace
 
 TEST_P (TypedValue, SetsTheParameterAndReformatsTheLabel)
@@ -60,17 +70,17 @@ TEST_P (TypedValue, SetsTheParameterAndReformatsTheLabel)
 INSTANTIATE_TEST_SUITE_P (
     TypedText,
     TypedValue,
-    ::testing::Values (TypedCase { "PreDelay", "35 ms", 35.0f, "35.00 ms" },         // with the suffix
-                       TypedCase { "PreDelay", "35ms", 35.0f, "35.00 ms" },          // the unit without its space
-                       TypedCase { "PreDelay", "35", 35.0f, "35.00 ms" },            // nothing after the number
-                       TypedCase { "PreDelay", "  12.5 ms", 12.5f, "12.50 ms" },     // leading white space
-                       TypedCase { "Reverb", "42 % %", 42.0f, "42.00 %" },           // the suffix twice
-                       TypedCase { "Input", "-7.25 dB", -7.25f, "-7.25 dB" },        // a sign
-                       TypedCase { "Reverb", "loud", 0.0f, "0.00 %" },               // no number: 0
-                       TypedCase { "PreDelay", "fast", 1.0f, "1.00 ms" },            // no number: 0, clamped
-                       TypedCase { "PreDelay", "500 ms", 200.0f, "200.00 ms" },      // above the range
-                       TypedCase { "Output", "-99 dB", -24.0f, "-24.00 dB" },        // below the range
-                       TypedCase { "Length", "1e1 %", 10.0f, "10.00 %" }));          // an exponent
+    ::testing::Values (TypedCase { "PreDelay", "35 ms", 35.0f, "35.00 ms" }, // with the suffix
+                       TypedCase { "PreDelay", "35ms", 35.0f, "35.00 ms" }, // the unit without its space
+                       TypedCase { "PreDelay", "35", 35.0f, "35.00 ms" }, // nothing after the number
+                       TypedCase { "PreDelay", "  12.5 ms", 12.5f, "12.50 ms" }, // leading white space
+                       TypedCase { "Reverb", "42 % %", 42.0f, "42.00 %" }, // the suffix twice
+                       TypedCase { "Input", "-7.25 dB", -7.25f, "-7.25 dB" }, // a sign
+                       TypedCase { "Reverb", "loud", 0.0f, "0.00 %" }, // no number: 0
+                       TypedCase { "PreDelay", "fast", 1.0f, "1.00 ms" }, // no number: 0, clamped
+                       TypedCase { "PreDelay", "500 ms", 200.0f, "200.00 ms" }, // above the range
+                       TypedCase { "Output", "-99 dB", -24.0f, "-24.00 dB" }, // below the range
+                       TypedCase { "Length", "1e1 %", 10.0f, "10.00 %" })); // an exponent
 
 TEST_F (EditorFixture, DoubleClickReturnsAKnobToItsDefault)
 {

@@ -156,7 +156,8 @@ TEST_F (RenderCommand, BitsStateAndPlotOptions)
 
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_EQ (std::memcmp (again.samples.getReadPointer (channel), output.samples.getReadPointer (channel),
-                                sizeof (float) * (size_t) output.samples.getNumSamples()), 0);
+                                sizeof (float) * (size_t) output.samples.getNumSamples()),
+                   0);
 }
 
 TEST_F (RenderCommand, ListsSpacesAndParameters)

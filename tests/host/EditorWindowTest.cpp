@@ -75,7 +75,8 @@ TEST (EditorWindow, OpensInARealWindowThreeTimesAndIsNotBlank)
         const brakvel::test::PixelCensus census = brakvel::test::takeCensus (screen, window);
         ASSERT_EQ (census.total, 800 * 600);
 
-        const auto share = [&census] (int count) { return (float) count / (float) census.total; };
+        const auto share = [&census] (int count)
+        { return (float) count / (float) census.total; };
         EXPECT_GT (share (census.dark), minimumShare) << "no dark pixels";
         EXPECT_GT (share (census.light), minimumShare) << "no light pixels";
         EXPECT_GT (share (census.coloured), minimumShare) << "no colour";

@@ -22,7 +22,7 @@ struct RenderRequest
 {
     const juce::AudioBuffer<float>* input = nullptr;
     std::vector<std::pair<const char*, float>> values; // plain values set before preparing
-    juce::StringArray automation;                      // "ID=T:V,..." lanes
+    juce::StringArray automation; // "ID=T:V,..." lanes
     double tailSeconds = 0.0;
     int blockSize = testBlock;
 };

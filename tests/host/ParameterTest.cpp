@@ -15,11 +15,16 @@ struct Expected
 
 // host order, names, plain ranges and defaults, as hosts store them
 const Expected expected[] = {
-    { brakvel::ID::reverb, "Reverb", 0.0f, 100.0f, 50.0f },   { brakvel::ID::lofi, "Lo-Fi", 0.0f, 100.0f, 0.0f },
-    { brakvel::ID::input, "Input", -24.0f, 24.0f, 0.0f },     { brakvel::ID::predelay, "PreDelay", 1.0f, 200.0f, 20.0f },
-    { brakvel::ID::length, "Length", 1.0f, 100.0f, 100.0f },  { brakvel::ID::width, "Width", 0.0f, 100.0f, 100.0f },
-    { brakvel::ID::preamp, "Preamp", 0.0f, 24.0f, 0.0f },     { brakvel::ID::noise, "Noise", 0.0f, 100.0f, 0.0f },
-    { brakvel::ID::flutter, "Flutter", 0.0f, 100.0f, 0.0f },  { brakvel::ID::space, "Space", 0.0f, 29.0f, 0.0f },
+    { brakvel::ID::reverb, "Reverb", 0.0f, 100.0f, 50.0f },
+    { brakvel::ID::lofi, "Lo-Fi", 0.0f, 100.0f, 0.0f },
+    { brakvel::ID::input, "Input", -24.0f, 24.0f, 0.0f },
+    { brakvel::ID::predelay, "PreDelay", 1.0f, 200.0f, 20.0f },
+    { brakvel::ID::length, "Length", 1.0f, 100.0f, 100.0f },
+    { brakvel::ID::width, "Width", 0.0f, 100.0f, 100.0f },
+    { brakvel::ID::preamp, "Preamp", 0.0f, 24.0f, 0.0f },
+    { brakvel::ID::noise, "Noise", 0.0f, 100.0f, 0.0f },
+    { brakvel::ID::flutter, "Flutter", 0.0f, 100.0f, 0.0f },
+    { brakvel::ID::space, "Space", 0.0f, 29.0f, 0.0f },
     { brakvel::ID::output, "Output", -24.0f, 24.0f, 0.0f },
 };
 } // namespace
@@ -121,10 +126,14 @@ TEST (HostParameters, TextsAndUnitsAsTheEditorShowsThem)
     };
 
     const TextCase texts[] = {
-        { brakvel::ID::predelay, 20.0f, "20.00 ms" }, { brakvel::ID::predelay, 200.0f, "200.00 ms" },
-        { brakvel::ID::input, -6.0f, "-6.00 dB" },     { brakvel::ID::output, 24.0f, "24.00 dB" },
-        { brakvel::ID::preamp, 0.0f, "0.00 dB" },      { brakvel::ID::reverb, 50.0f, "50.00 %" },
-        { brakvel::ID::length, 10.0f, "10.00 %" },     { brakvel::ID::width, 100.0f, "100.00 %" },
+        { brakvel::ID::predelay, 20.0f, "20.00 ms" },
+        { brakvel::ID::predelay, 200.0f, "200.00 ms" },
+        { brakvel::ID::input, -6.0f, "-6.00 dB" },
+        { brakvel::ID::output, 24.0f, "24.00 dB" },
+        { brakvel::ID::preamp, 0.0f, "0.00 dB" },
+        { brakvel::ID::reverb, 50.0f, "50.00 %" },
+        { brakvel::ID::length, 10.0f, "10.00 %" },
+        { brakvel::ID::width, 100.0f, "100.00 %" },
         { brakvel::ID::space, 26.0f, "Glass Vase" },
     };
 
@@ -136,8 +145,12 @@ TEST (HostParameters, TextsAndUnitsAsTheEditorShowsThem)
     }
 
     const std::pair<const char*, const char*> units[] = {
-        { brakvel::ID::reverb, "%" }, { brakvel::ID::input, "dB" }, { brakvel::ID::predelay, "ms" },
-        { brakvel::ID::length, "%" }, { brakvel::ID::output, "dB" }, { brakvel::ID::space, "" },
+        { brakvel::ID::reverb, "%" },
+        { brakvel::ID::input, "dB" },
+        { brakvel::ID::predelay, "ms" },
+        { brakvel::ID::length, "%" },
+        { brakvel::ID::output, "dB" },
+        { brakvel::ID::space, "" },
     };
 
     for (const auto& [id, unit] : units)
@@ -161,9 +174,15 @@ TEST (HostParameters, TypedTextReadsAsTheEditorReadsIt)
     };
 
     const TypedCase typed[] = {
-        { brakvel::ID::predelay, "20", 20.0f },  { brakvel::ID::predelay, "20 ms", 20.0f }, { brakvel::ID::predelay, "20ms", 20.0f },
-        { brakvel::ID::input, "-6 dB", -6.0f },  { brakvel::ID::output, "-6", -6.0f },     { brakvel::ID::reverb, "50%", 50.0f },
-        { brakvel::ID::noise, "50 %", 50.0f },   { brakvel::ID::flutter, "250 %", 100.0f }, { brakvel::ID::space, "Glass Vase", 26.0f },
+        { brakvel::ID::predelay, "20", 20.0f },
+        { brakvel::ID::predelay, "20 ms", 20.0f },
+        { brakvel::ID::predelay, "20ms", 20.0f },
+        { brakvel::ID::input, "-6 dB", -6.0f },
+        { brakvel::ID::output, "-6", -6.0f },
+        { brakvel::ID::reverb, "50%", 50.0f },
+        { brakvel::ID::noise, "50 %", 50.0f },
+        { brakvel::ID::flutter, "250 %", 100.0f },
+        { brakvel::ID::space, "Glass Vase", 26.0f },
     };
 
     for (const auto& c : typed)

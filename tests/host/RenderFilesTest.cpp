@@ -37,7 +37,9 @@ protected:
 
     static bool isFifo (const juce::File& f)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
     }
 
@@ -146,11 +148,13 @@ TEST_F (RenderFiles, RefusesWritesThroughAndWarnsAsItShould)
 
     const auto unchanged = [this, old] (const char* name)
     {
-        return [this, old, name] { EXPECT_EQ (text (file (name)), old) << name; };
+        return [this, old, name]
+        { EXPECT_EQ (text (file (name)), old) << name; };
     };
     const auto absent = [this] (const char* name)
     {
-        return [this, name] { EXPECT_FALSE (file (name).exists()) << name << " was written"; };
+        return [this, name]
+        { EXPECT_FALSE (file (name).exists()) << name << " was written"; };
     };
     const auto stereoWav = [this] (const char* name)
     {
@@ -163,57 +167,45 @@ TEST_F (RenderFiles, RefusesWritesThroughAndWarnsAsItShould)
     };
 
     const FileCase cases[] = {
-        { "symbolic link: written through, the link stays", { "in.wav", "link.wav", "--tail", "0.1" }, 0, "wrote ",
-          [&]
+        { "symbolic link: written through, the link stays", { "in.wav", "link.wav", "--tail", "0.1" }, 0, "wrote ", [&]
           {
               EXPECT_TRUE (file ("link.wav").isSymbolicLink());
               EXPECT_EQ (file ("link.wav").getLinkedTarget(), file ("target.wav"));
               stereoWav ("target.wav")();
           } },
-        { "FIFO refused without blocking", { "in.wav", "fifo.wav" }, 1, "is a pipe, not a regular file",
-          [&] { EXPECT_TRUE (isFifo (file ("fifo.wav"))); } },
+        { "FIFO refused without blocking", { "in.wav", "fifo.wav" }, 1, "is a pipe, not a regular file", [&]
+          { EXPECT_TRUE (isFifo (file ("fifo.wav"))); } },
         { "device refused", { "in.wav", "/dev/null" }, 1, "is a device, not a regular file", [] {} },
         { "the pipe behind /dev/stdout refused", { "in.wav", "/dev/stdout" }, 1, "is a pipe, not a regular file", [] {} },
         { "folder refused", { "in.wav", "folder.wav" }, 1, "the output is a folder", [] {} },
         { "write-protected file refused", { "in.wav", "protected.wav" }, 1, "the output is write-protected", unchanged ("protected.wav") },
         { "--no-clobber refuses an existing output", { "in.wav", "existing.wav", "-n" }, 1, "exists (--no-clobber)", unchanged ("existing.wav") },
         { "--no-clobber writes a new one", { "in.wav", "new.wav", "--no-clobber", "--tail", "0" }, 0, "wrote ", stereoWav ("new.wav") },
-        { "plot in a write-protected folder refused before rendering", { "in.wav", "plotted.wav", "--plot", "locked/plot.png" }, 1,
-          "cannot write the plot: ", absent ("plotted.wav") },
-        { "state in a write-protected folder refused before rendering", { "in.wav", "plotted.wav", "--save-state", "locked/s.state" }, 1,
-          "cannot write the state file: ", absent ("plotted.wav") },
+        { "plot in a write-protected folder refused before rendering", { "in.wav", "plotted.wav", "--plot", "locked/plot.png" }, 1, "cannot write the plot: ", absent ("plotted.wav") },
+        { "state in a write-protected folder refused before rendering", { "in.wav", "plotted.wav", "--save-state", "locked/s.state" }, 1, "cannot write the state file: ", absent ("plotted.wav") },
         { "output in a write-protected folder refused", { "in.wav", "locked/out.wav" }, 1, "cannot write the output: ", absent ("locked/out.wav") },
         { "unknown output extension", { "in.wav", "out.mp3" }, 2, "cannot write '.mp3' files: name the output .wav or .flac", absent ("out.mp3") },
         { "output without an extension", { "in.wav", "out" }, 2, "cannot write a file without an extension", absent ("out") },
-        { "--type overrides the extension", { "in.wav", "typed.out", "--type", "flac", "--tail", "0" }, 0, "wrote ",
-          [&] { EXPECT_EQ (file ("typed.out").loadFileAsString().substring (0, 4), "fLaC"); } },
+        { "--type overrides the extension", { "in.wav", "typed.out", "--type", "flac", "--tail", "0" }, 0, "wrote ", [&]
+          { EXPECT_EQ (file ("typed.out").loadFileAsString().substring (0, 4), "fLaC"); } },
         { "plot that is not PNG", { "in.wav", "out.wav", "--plot", "x.jpg" }, 2, "--plot writes PNG", absent ("out.wav") },
         { "FLAC takes no 32-bit", { "in.wav", "out.flac", "--bits", "32" }, 2, "FLAC holds 16 or 24 bits", absent ("out.flac") },
         { "µ-law named", { "mulaw.wav", "out.wav" }, 1, "input is a WAV file in \xc2\xb5-law, which brakvel-render cannot read", absent ("out.wav") },
         { "64-bit float named", { "double.wav", "out.wav" }, 1, "input is a WAV file in 64-bit float", absent ("out.wav") },
         { "ADPCM named", { "adpcm.wav", "out.wav" }, 1, "input is a WAV file in Microsoft ADPCM", absent ("out.wav") },
-        { "truncated input warned", { "truncated.wav", "truncated-out.wav", "--tail", "0" }, 0,
-          "warning: the input is truncated: its header promises 24000 samples, ", stereoWav ("truncated-out.wav") },
-        { "truncated input refused under --strict", { "truncated.wav", "strict-out.wav", "--tail", "0", "--strict" }, 1,
-          "--strict: the input is truncated", absent ("strict-out.wav") },
-        { "clipping warned", { "loud.wav", "loud-out.wav", "--output", "12", "--reverb", "0", "--tail", "0" }, 0,
-          "samples clipped in the 16-bit output (peak ", stereoWav ("loud-out.wav") },
-        { "no clipping in float", { "loud.wav", "loud-float.wav", "--output", "12", "--reverb", "0", "--tail", "0", "--bits", "32" }, 0,
-          "32-bit float", stereoWav ("loud-float.wav") },
-        { "damaged state warned", { "in.wav", "state-out.wav", "--state", "damaged.state", "--tail", "0" }, 0,
-          "warning: the plug-in's settings in ", stereoWav ("state-out.wav") },
-        { "state with a damaged document warned", { "in.wav", "broken-out.wav", "--state", "broken.state", "--tail", "0" }, 0,
-          "is damaged (its text is not XML); the plug-in ignores it", stereoWav ("broken-out.wav") },
-        { "damaged state refused under --strict", { "in.wav", "strict-state.wav", "--state", "damaged.state", "--strict" }, 1,
-          "(--strict: nothing rendered)", absent ("strict-state.wav") },
+        { "truncated input warned", { "truncated.wav", "truncated-out.wav", "--tail", "0" }, 0, "warning: the input is truncated: its header promises 24000 samples, ", stereoWav ("truncated-out.wav") },
+        { "truncated input refused under --strict", { "truncated.wav", "strict-out.wav", "--tail", "0", "--strict" }, 1, "--strict: the input is truncated", absent ("strict-out.wav") },
+        { "clipping warned", { "loud.wav", "loud-out.wav", "--output", "12", "--reverb", "0", "--tail", "0" }, 0, "samples clipped in the 16-bit output (peak ", stereoWav ("loud-out.wav") },
+        { "no clipping in float", { "loud.wav", "loud-float.wav", "--output", "12", "--reverb", "0", "--tail", "0", "--bits", "32" }, 0, "32-bit float", stereoWav ("loud-float.wav") },
+        { "damaged state warned", { "in.wav", "state-out.wav", "--state", "damaged.state", "--tail", "0" }, 0, "warning: the plug-in's settings in ", stereoWav ("state-out.wav") },
+        { "state with a damaged document warned", { "in.wav", "broken-out.wav", "--state", "broken.state", "--tail", "0" }, 0, "is damaged (its text is not XML); the plug-in ignores it", stereoWav ("broken-out.wav") },
+        { "damaged state refused under --strict", { "in.wav", "strict-state.wav", "--state", "damaged.state", "--strict" }, 1, "(--strict: nothing rendered)", absent ("strict-state.wav") },
         { "a whole state says nothing", { "in.wav", "good-out.wav", "--state", "good.state", "--tail", "0" }, 0, "wrote ", stereoWav ("good-out.wav") },
         { "-- ends the options", { "--tail", "0", "--", "-dash.wav", "dash-out.wav" }, 0, "wrote ", stereoWav ("dash-out.wav") },
         { "-q says nothing", { "-q", "in.wav", "quiet.wav", "--tail", "0" }, 0, "", stereoWav ("quiet.wav") },
         { "-v says what it read and loaded", { "-v", "in.wav", "verbose.wav", "--tail", "0" }, 0, "input: ", stereoWav ("verbose.wav") },
-        { "space index out of range", { "in.wav", "out.wav", "--space", "31" }, 2, "space index 31 is out of range: indices run 0 to 29",
-          absent ("out.wav") },
-        { "automated space index out of range", { "in.wav", "out.wav", "--automate", "space=0:1,1:30" }, 2,
-          "space index 30 is out of range", absent ("out.wav") },
+        { "space index out of range", { "in.wav", "out.wav", "--space", "31" }, 2, "space index 31 is out of range: indices run 0 to 29", absent ("out.wav") },
+        { "automated space index out of range", { "in.wav", "out.wav", "--automate", "space=0:1,1:30" }, 2, "space index 30 is out of range", absent ("out.wav") },
         { "unknown short option", { "-x", "in.wav", "out.wav" }, 2, "unknown option -x", absent ("out.wav") },
     };
 
@@ -275,7 +267,8 @@ TEST_F (RenderFiles, DashIsStandardInputAndOutput)
 
         for (int channel = 0; channel < 2; ++channel)
             EXPECT_EQ (std::memcmp (streamed.samples.getReadPointer (channel), reference.samples.getReadPointer (channel),
-                                    sizeof (float) * (size_t) reference.samples.getNumSamples()), 0);
+                                    sizeof (float) * (size_t) reference.samples.getNumSamples()),
+                       0);
     }
 
     EXPECT_FALSE (file ("-").exists());
@@ -298,7 +291,8 @@ TEST_F (RenderFiles, FlacRoundTripsAndEveryReadFormatReads)
 
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_EQ (std::memcmp (flac.samples.getReadPointer (channel), wav.samples.getReadPointer (channel),
-                                sizeof (float) * (size_t) wav.samples.getNumSamples()), 0);
+                                sizeof (float) * (size_t) wav.samples.getNumSamples()),
+                   0);
 
     // FLAC, AIFF and Ogg Vorbis in
     {

@@ -81,8 +81,7 @@ TEST (HostRender, SameSettingsRenderBitIdentically)
 {
     const auto input = test::sineBursts (2, 1.5);
     const test::RenderRequest request { &input,
-                                        { { ID::space, 5.0f }, { ID::flutter, 40.0f }, { ID::lofi, 30.0f }, { ID::preamp, 6.0f },
-                                          { ID::length, 70.0f }, { ID::noise, 0.0f } },
+                                        { { ID::space, 5.0f }, { ID::flutter, 40.0f }, { ID::lofi, 30.0f }, { ID::preamp, 6.0f }, { ID::length, 70.0f }, { ID::noise, 0.0f } },
                                         { "reverb=0:30,1:80" },
                                         0.5 };
     const auto first = test::render (request);

@@ -26,10 +26,17 @@ juce::NamedValueSet valuesInBlock (const juce::MemoryBlock& pluginBlock)
 
 // A value well inside each range and away from its default.
 const std::pair<const char*, float> changed[] = {
-    { brakvel::ID::reverb, 12.5f }, { brakvel::ID::lofi, 80.0f },   { brakvel::ID::input, -6.0f },
-    { brakvel::ID::predelay, 150.0f }, { brakvel::ID::length, 40.0f }, { brakvel::ID::width, 30.0f },
-    { brakvel::ID::preamp, 9.0f },  { brakvel::ID::noise, 25.0f }, { brakvel::ID::flutter, 60.0f },
-    { brakvel::ID::space, 26.0f },  { brakvel::ID::output, 3.0f },
+    { brakvel::ID::reverb, 12.5f },
+    { brakvel::ID::lofi, 80.0f },
+    { brakvel::ID::input, -6.0f },
+    { brakvel::ID::predelay, 150.0f },
+    { brakvel::ID::length, 40.0f },
+    { brakvel::ID::width, 30.0f },
+    { brakvel::ID::preamp, 9.0f },
+    { brakvel::ID::noise, 25.0f },
+    { brakvel::ID::flutter, 60.0f },
+    { brakvel::ID::space, 26.0f },
+    { brakvel::ID::output, 3.0f },
 };
 } // namespace
 

@@ -17,8 +17,16 @@ juce::uint32 bigEndianWord (const juce::uint8* data, int index)
 std::pair<int, int> maskShape (juce::uint32 mask)
 {
     int shift = 0, width = 0;
-    while (mask != 0 && (mask & 1u) == 0) { mask >>= 1; ++shift; }
-    while ((mask & 1u) != 0) { mask >>= 1; ++width; }
+    while (mask != 0 && (mask & 1u) == 0)
+    {
+        mask >>= 1;
+        ++shift;
+    }
+    while ((mask & 1u) != 0)
+    {
+        mask >>= 1;
+        ++width;
+    }
     return { shift, width };
 }
 

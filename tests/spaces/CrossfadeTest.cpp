@@ -193,8 +193,7 @@ struct LockHolder
                       const juce::SpinLock::ScopedLockType held (lock);
                       holding = true;
                       letGo.wait (10000);
-                      released = true;
-                  })
+                      released = true; })
     {
         while (! holding.load())
             std::this_thread::yield();
@@ -254,8 +253,7 @@ TEST (Crossfade, AudioThreadDoesNotWaitForAHeldLockInRealTime)
         std::thread release ([&holder]
                              {
                                  std::this_thread::sleep_for (std::chrono::milliseconds (50));
-                                 holder.letGo.signal();
-                             });
+                                 holder.letGo.signal(); });
         rig.processBlock (c);
         EXPECT_TRUE (holder.released.load()) << "offline, the block did not wait for the lock";
         release.join();

@@ -60,8 +60,10 @@ juce::AudioBuffer<float> referenceRender (const juce::AudioBuffer<float>& respon
 
     return renderBlocks (
         input,
-        [&] (const auto& in, auto& out) { convolution.process (juce::dsp::ProcessContextNonReplacing<float> (in, out)); },
-        [] { return referenceBlock; });
+        [&] (const auto& in, auto& out)
+        { convolution.process (juce::dsp::ProcessContextNonReplacing<float> (in, out)); },
+        []
+        { return referenceBlock; });
 }
 
 // Largest difference against the largest reference sample, in dB.
@@ -132,7 +134,8 @@ TEST (EngineAccuracy, EverySpaceMatchesThePlainConvolution)
             ASSERT_NE (engine, nullptr);
 
             juce::Random sizes (space * 7 + 3);
-            const auto output = engineRender (*engine, input, [&] { return randomBlocks ? 1 + sizes.nextInt (512) : 64; });
+            const auto output = engineRender (*engine, input, [&]
+                                              { return randomBlocks ? 1 + sizes.nextInt (512) : 64; });
 
             EXPECT_LT (errorDb (output, reference, input.getNumSamples()), toleranceDb)
                 << spaceEntry (space).name << (randomBlocks ? ", random blocks" : ", 64-sample blocks");
@@ -178,7 +181,8 @@ TEST (EngineAccuracy, ClicksAtEveryBoundaryComeBackInPlace)
         input.setSample (1, 0, 1.0f);
 
         factory.setNonRealtime (block == 64); // both ways of computing the tail
-        const auto output = engineRender (*engine, input, [block] { return block; });
+        const auto output = engineRender (*engine, input, [block]
+                                          { return block; });
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < output.getNumSamples(); ++i)
@@ -219,16 +223,18 @@ TEST (EngineAccuracy, WorkerTakingOverLateInALongResponseKeepsItsEnd)
 
     int rendered = 0;
     factory.setNonRealtime (true);
-    const auto output = engineRender (*engine, input, [] { return block; },
-                                      [&]
-                                      {
-                                          // the worker wakes after the input history (262,144
-                                          // samples here) has wrapped, before the last chunk is due
-                                          rendered += block;
-                                          factory.setNonRealtime (rendered < 282000);
-                                          // room for the worker to run ahead of the blocks
-                                          std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                                      });
+    const auto output = engineRender (
+        *engine, input, []
+        { return block; },
+        [&]
+        {
+            // the worker wakes after the input history (262,144
+            // samples here) has wrapped, before the last chunk is due
+            rendered += block;
+            factory.setNonRealtime (rendered < 282000);
+            // room for the worker to run ahead of the blocks
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        });
 
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_NEAR (output.getSample (channel, length - 1), normalised.getSample (channel, length - 1), 1.0e-6f)
@@ -255,8 +261,11 @@ TEST (EngineAccuracy, RealTimePacingMatchesAndOfflineIsBitIdentical)
     ASSERT_NE (paced, nullptr);
     ASSERT_NE (paced->getTail(), nullptr);
 
-    const auto realTime = engineRender (*paced, input, [] { return 64; },
-                                        [] { std::this_thread::sleep_for (std::chrono::microseconds (1333)); });
+    const auto realTime = engineRender (
+        *paced, input, []
+        { return 64; },
+        []
+        { std::this_thread::sleep_for (std::chrono::microseconds (1333)); });
 
     EXPECT_LT (errorDb (realTime, reference, length), toleranceDb);
     EXPECT_GT (paced->getTail()->getChunksComputedByWorker(), 0) << "the worker never delivered";
@@ -267,7 +276,8 @@ TEST (EngineAccuracy, RealTimePacingMatchesAndOfflineIsBitIdentical)
 
     factory.setNonRealtime (true);
     auto offline = factory.build (juce::AudioBuffer<float> (*response), longest, spec, 2);
-    const auto bounced = engineRender (*offline, input, [] { return 64; });
+    const auto bounced = engineRender (*offline, input, []
+                                       { return 64; });
 
     EXPECT_EQ (offline->getTail()->getChunksComputedByWorker(), 0);
     // offline, the audio thread transforms the far partitions as it reaches them

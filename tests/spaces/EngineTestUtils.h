@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace brakvel::test
 {
 // Spaces by what a test needs of them: Tin Can Telephone, Cardboard Box Fort and

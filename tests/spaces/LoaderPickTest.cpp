@@ -174,9 +174,12 @@ TEST (LoaderPick, AFailedBuildLeavesTheEngineInUsePlaying)
 
     const Path paths[] = {
         { "state restored on the message thread",
-          [&] { processor.setStateInformation (restored.getData(), (int) restored.getSize()); } },
-        { "preparation", [&] { processor.prepareToPlay (48000.0, 512); } },
-        { "preparation at a new rate", [&] { processor.prepareToPlay (44100.0, 256); } },
+          [&]
+          { processor.setStateInformation (restored.getData(), (int) restored.getSize()); } },
+        { "preparation", [&]
+          { processor.prepareToPlay (48000.0, 512); } },
+        { "preparation at a new rate", [&]
+          { processor.prepareToPlay (44100.0, 256); } },
         { "a pick on the message thread, built by the loader",
           [&]
           {
@@ -229,8 +232,7 @@ TEST (LoaderPick, AFullRetirementQueueDestroysNothingOnTheAudioThread)
         std::thread audio ([&]
                            {
                                EngineWatch::markThisAnAudioThread();
-                               processSilence (processor, blocks, 512);
-                           });
+                               processSilence (processor, blocks, 512); });
         audio.join();
     };
 
@@ -288,8 +290,7 @@ TEST (LoaderPick, OfflineRetirementsBeyondTheQueueWaitForTheMessageThread)
                            {
                                setPlain (processor, ID::length, 100.0f - (float) (block % 50));
                                processSilence (processor, 1, 256);
-                           }
-                       });
+                           } });
     audio.join();
 
     EXPECT_GT (processor.getSpaceLoader().getRetiredEnginesWaiting(), 64);

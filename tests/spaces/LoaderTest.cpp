@@ -171,7 +171,9 @@ TEST (Loader, IndicesOutsideTheCatalogueAreIgnoredOnEveryPath)
     for (float index : { -1.0f, 30.0f, 1000.0f })
     {
         processor.parameterChanged (ID::space, index);
-        std::thread ([&] { processor.parameterChanged (ID::space, index); }).join();
+        std::thread ([&]
+                     { processor.parameterChanged (ID::space, index); })
+            .join();
     }
     EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
     EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, before.currentSpace);

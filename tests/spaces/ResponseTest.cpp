@@ -16,14 +16,20 @@ juce::AudioBuffer<float> constantResponse (int channels, int frames, float value
 
 TEST (Response, LengthCutKeepsFadesAndDrops)
 {
-    struct Case { int frames; float fraction; int kept; int length; };
+    struct Case
+    {
+        int frames;
+        float fraction;
+        int kept;
+        int length;
+    };
     const Case cases[] = {
-        { 2313, 0.10f, 231, 2279 },      // Tin Can Telephone at 10 %
+        { 2313, 0.10f, 231, 2279 }, // Tin Can Telephone at 10 %
         { 421596, 0.10f, 42160, 44208 }, // Abandoned Shipyard at 10 %
-        { 2313, 0.01f, 231, 2279 },      // below 10 % behaves as 10 %
+        { 2313, 0.01f, 231, 2279 }, // below 10 % behaves as 10 %
         { 2313, 0.05f, 231, 2279 },
-        { 2313, 1.00f, 2313, 2313 },     // everything, nothing faded
-        { 1000, 0.999f, 999, 1000 },     // a one-frame fade
+        { 2313, 1.00f, 2313, 2313 }, // everything, nothing faded
+        { 1000, 0.999f, 999, 1000 }, // a one-frame fade
     };
 
     for (const auto& c : cases)
@@ -39,7 +45,7 @@ TEST (Response, LengthCutKeepsFadesAndDrops)
             if (c.length > c.kept)
             {
                 const int fade = c.length - c.kept;
-                EXPECT_EQ (response.getSample (channel, c.kept), 1.0f);  // the first faded sample keeps its value
+                EXPECT_EQ (response.getSample (channel, c.kept), 1.0f); // the first faded sample keeps its value
                 EXPECT_FLOAT_EQ (response.getSample (channel, c.length - 1), 1.0f / (float) fade);
             }
         }

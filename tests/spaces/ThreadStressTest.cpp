@@ -32,8 +32,7 @@ TEST (ThreadStress, ProcessingPollingAndAutomationTogether)
                                    ASSERT_TRUE (std::isfinite (buffer.getMagnitude (channel, 0, 256)));
                                ++blocks;
                                std::this_thread::sleep_for (std::chrono::microseconds (500));
-                           }
-                       });
+                           } });
 
     std::thread automation ([&]
                             {
@@ -47,8 +46,7 @@ TEST (ThreadStress, ProcessingPollingAndAutomationTogether)
                                     else
                                         setPlain (processor, ID::length, 10.0f + 90.0f * random.nextFloat());
                                     std::this_thread::sleep_for (std::chrono::milliseconds (random.nextInt (30)));
-                                }
-                            });
+                                } });
 
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (6);
     int polls = 0;

@@ -19,7 +19,9 @@ inline void setPlain (BrakvelAudioProcessor& processor, const char* id, float pl
 // As host automation does: from a thread that is not the message thread.
 inline void setPlainFromAudioThread (BrakvelAudioProcessor& processor, const char* id, float plain)
 {
-    std::thread ([&] { setPlain (processor, id, plain); }).join();
+    std::thread ([&]
+                 { setPlain (processor, id, plain); })
+        .join();
 }
 
 // False when the loader is still busy after the timeout.

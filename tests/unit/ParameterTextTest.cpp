@@ -19,8 +19,17 @@ struct UnitCase
 };
 
 const UnitCase units[] = {
-    { "reverb", "%" }, { "lofi", "%" },  { "input", "dB" },  { "predelay", "ms" }, { "length", "%" }, { "width", "%" },
-    { "preamp", "dB" }, { "noise", "%" }, { "flutter", "%" }, { "space", "" },      { "output", "dB" },
+    { "reverb", "%" },
+    { "lofi", "%" },
+    { "input", "dB" },
+    { "predelay", "ms" },
+    { "length", "%" },
+    { "width", "%" },
+    { "preamp", "dB" },
+    { "noise", "%" },
+    { "flutter", "%" },
+    { "space", "" },
+    { "output", "dB" },
 };
 
 struct TextCase
@@ -31,10 +40,17 @@ struct TextCase
 };
 
 const TextCase texts[] = {
-    { "predelay", 20.0f, "20.00 ms" }, { "predelay", 1.0f, "1.00 ms" },    { "predelay", 200.0f, "200.00 ms" },
-    { "input", -6.0f, "-6.00 dB" },     { "output", -24.0f, "-24.00 dB" }, { "preamp", 24.0f, "24.00 dB" },
-    { "reverb", 50.0f, "50.00 %" },     { "length", 12.345f, "12.35 %" },  { "flutter", 0.0f, "0.00 %" },
-    { "space", 0.0f, "Shallow Cave" },  { "space", 26.0f, "Glass Vase" },
+    { "predelay", 20.0f, "20.00 ms" },
+    { "predelay", 1.0f, "1.00 ms" },
+    { "predelay", 200.0f, "200.00 ms" },
+    { "input", -6.0f, "-6.00 dB" },
+    { "output", -24.0f, "-24.00 dB" },
+    { "preamp", 24.0f, "24.00 dB" },
+    { "reverb", 50.0f, "50.00 %" },
+    { "length", 12.345f, "12.35 %" },
+    { "flutter", 0.0f, "0.00 %" },
+    { "space", 0.0f, "Shallow Cave" },
+    { "space", 26.0f, "Glass Vase" },
 };
 
 struct TypedCase
@@ -45,10 +61,17 @@ struct TypedCase
 };
 
 const TypedCase typed[] = {
-    { "predelay", "20", 20.0f },      { "predelay", "20 ms", 20.0f }, { "predelay", "20ms", 20.0f },
-    { "predelay", " 35.5 ms ", 35.5f }, { "predelay", "500 ms", 200.0f }, // limited to the range
-    { "input", "-6 dB", -6.0f },      { "output", "-6dB", -6.0f },   { "preamp", "3.25", 3.25f },
-    { "reverb", "50%", 50.0f },       { "reverb", "50 %", 50.0f },   { "lofi", "-5 %", 0.0f },
+    { "predelay", "20", 20.0f },
+    { "predelay", "20 ms", 20.0f },
+    { "predelay", "20ms", 20.0f },
+    { "predelay", " 35.5 ms ", 35.5f },
+    { "predelay", "500 ms", 200.0f }, // limited to the range
+    { "input", "-6 dB", -6.0f },
+    { "output", "-6dB", -6.0f },
+    { "preamp", "3.25", 3.25f },
+    { "reverb", "50%", 50.0f },
+    { "reverb", "50 %", 50.0f },
+    { "lofi", "-5 %", 0.0f },
     { "space", "Glass Vase", 26.0f },
 };
 } // namespace

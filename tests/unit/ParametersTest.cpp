@@ -12,11 +12,16 @@ struct ExpectedParameter
 };
 
 const ExpectedParameter expectedParameters[] = {
-    { "reverb", "Reverb", 0.0f, 100.0f, 50.0f },    { "lofi", "Lo-Fi", 0.0f, 100.0f, 0.0f },
-    { "input", "Input", -24.0f, 24.0f, 0.0f },      { "predelay", "PreDelay", 1.0f, 200.0f, 20.0f },
-    { "length", "Length", 1.0f, 100.0f, 100.0f },   { "width", "Width", 0.0f, 100.0f, 100.0f },
-    { "preamp", "Preamp", 0.0f, 24.0f, 0.0f },      { "noise", "Noise", 0.0f, 100.0f, 0.0f },
-    { "flutter", "Flutter", 0.0f, 100.0f, 0.0f },   { "space", "Space", 0.0f, 29.0f, 0.0f },
+    { "reverb", "Reverb", 0.0f, 100.0f, 50.0f },
+    { "lofi", "Lo-Fi", 0.0f, 100.0f, 0.0f },
+    { "input", "Input", -24.0f, 24.0f, 0.0f },
+    { "predelay", "PreDelay", 1.0f, 200.0f, 20.0f },
+    { "length", "Length", 1.0f, 100.0f, 100.0f },
+    { "width", "Width", 0.0f, 100.0f, 100.0f },
+    { "preamp", "Preamp", 0.0f, 24.0f, 0.0f },
+    { "noise", "Noise", 0.0f, 100.0f, 0.0f },
+    { "flutter", "Flutter", 0.0f, 100.0f, 0.0f },
+    { "space", "Space", 0.0f, 29.0f, 0.0f },
     { "output", "Output", -24.0f, 24.0f, 0.0f },
 };
 } // namespace
@@ -68,7 +73,11 @@ TEST (Parameters, SpaceChoicesAreTheCatalogue)
 
 TEST (Parameters, SpaceNormalisedMapping)
 {
-    struct Case { float normalised; int index; };
+    struct Case
+    {
+        float normalised;
+        int index;
+    };
     const Case cases[] = { { 0.0f, 0 }, { 1.0f, 29 }, { 0.51f, 15 }, { 0.49f, 14 } };
 
     BrakvelAudioProcessor processor;

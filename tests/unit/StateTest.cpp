@@ -169,9 +169,9 @@ TEST (State, ChildrenWithoutValueUnknownIdsAndOutOfRange)
              makeBlock ("<PARAMS><PARAM id=\"reverb\"/><PARAM id=\"mystery\" value=\"7.0\"/>"
                         "<PARAM id=\"predelay\" value=\"500\"/><PARAM id=\"length\" value=\"abc\"/></PARAMS>"));
 
-    EXPECT_FLOAT_EQ (value (processor, "reverb"), 50.0f);   // no value: back to the default
+    EXPECT_FLOAT_EQ (value (processor, "reverb"), 50.0f); // no value: back to the default
     EXPECT_FLOAT_EQ (value (processor, "predelay"), 200.0f); // limited to the range
-    EXPECT_FLOAT_EQ (value (processor, "length"), 1.0f);     // not a number: 0, limited
+    EXPECT_FLOAT_EQ (value (processor, "length"), 1.0f); // not a number: 0, limited
     EXPECT_TRUE (xmlOf (save (processor)).contains ("<PARAM id=\"mystery\" value=\"7.0\"/>"));
 }
 

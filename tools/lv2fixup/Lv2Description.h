@@ -9,8 +9,8 @@ namespace brakvel::lv2
 // lacks or states wrongly, and what it should say instead.
 struct DescriptionFixes
 {
-    std::string pluginUri;                    // the plug-in's subject, without <>
-    std::string pluginClass;                  // added beside lv2:Plugin, e.g. "lv2:ReverbPlugin"
+    std::string pluginUri; // the plug-in's subject, without <>
+    std::string pluginClass; // added beside lv2:Plugin, e.g. "lv2:ReverbPlugin"
     std::map<std::string, std::string> units; // parameter IRI suffix -> unit, e.g. "input" -> "units:db"
 };
 

@@ -34,7 +34,8 @@ HostileAudioThread::HostileAudioThread (juce::AudioPluginInstance& p,
                                         StressFigures& f)
     : plugin (p), parameters (hosted), maximumBlock (maximum), random (seed), figures (f), storage (2, maximum)
 {
-    thread = std::thread ([this] { run(); });
+    thread = std::thread ([this]
+                          { run(); });
 }
 
 HostileAudioThread::~HostileAudioThread()
@@ -122,8 +123,7 @@ ParameterWriterThread::ParameterWriterThread (const host::HostedParameters& para
                                   writeRandomValue (all[(size_t) random.nextInt ((int) all.size())], random);
                                   ++figures.parameterWrites;
                                   std::this_thread::sleep_for (std::chrono::microseconds (200 + random.nextInt (3000)));
-                              }
-                          });
+                              } });
 }
 
 ParameterWriterThread::~ParameterWriterThread()

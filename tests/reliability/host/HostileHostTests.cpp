@@ -44,7 +44,7 @@ TEST (HostileHost, SeededStressAcrossRatesAndBlockSizes)
 {
     const auto settings = StressSettings::fromEnvironment();
     const double rates[] = { 1234.5678, 11025.0, 22050.0, 32000.0, 44100.0, 48000.0,
-                             88200.0,   96000.0, 176400.0, 192000.0, 352800.0 };
+                             88200.0, 96000.0, 176400.0, 192000.0, 352800.0 };
     const int promisedSizes[] = { 64, 480, 512, 2048, 4096, 8191 };
     const double secondsPerRate = settings.seconds / (double) std::size (rates);
 

@@ -86,13 +86,27 @@ TEST (HostileState, LengthFieldsThatLie)
     };
 
     const Case cases[] = {
-        { "exact", [] (juce::uint32 l) { return l; }, true },
-        { "one past the end", [] (juce::uint32 l) { return l + 2; }, true },
-        { "far past the end", [] (juce::uint32) { return 0x7fffffffu; }, true },
-        { "half the document", [] (juce::uint32 l) { return l / 2; }, false },
-        { "zero", [] (juce::uint32) { return 0u; }, false },
-        { "minus one", [] (juce::uint32) { return 0xffffffffu; }, false },
-        { "most negative", [] (juce::uint32) { return 0x80000000u; }, false },
+        { "exact", [] (juce::uint32 l)
+          { return l; },
+          true },
+        { "one past the end", [] (juce::uint32 l)
+          { return l + 2; },
+          true },
+        { "far past the end", [] (juce::uint32)
+          { return 0x7fffffffu; },
+          true },
+        { "half the document", [] (juce::uint32 l)
+          { return l / 2; },
+          false },
+        { "zero", [] (juce::uint32)
+          { return 0u; },
+          false },
+        { "minus one", [] (juce::uint32)
+          { return 0xffffffffu; },
+          false },
+        { "most negative", [] (juce::uint32)
+          { return 0x80000000u; },
+          false },
     };
 
     BrakvelAudioProcessor processor;
@@ -159,12 +173,13 @@ TEST (HostileState, DocumentsAreTakenWholeOrRefused)
         { "a document type declaration", plain.replace ("<PARAMS>", "<!DOCTYPE PARAMS><PARAMS>"), false },
         { "an undefined entity", documentWith ("<x a=\"&bogus;\"/>"), false },
         { "a control character", documentWith (juce::String::charToString (1)), false },
-        { "an element with too many attributes", documentWith ("<x" + [] {
+        { "an element with too many attributes", documentWith ("<x" + []
+                                                               {
                                                                    juce::String attributes;
                                                                    for (int i = 0; i < 300; ++i)
                                                                        attributes << " a" << i << "=\"\"";
-                                                                   return attributes;
-                                                               }() + "/>"),
+                                                                   return attributes; }()
+                                                               + "/>"),
           false },
     };
 
@@ -246,9 +261,20 @@ TEST (HostileState, NonNumericValuesReadAsNumbersWithinRange)
     };
 
     const Case cases[] = {
-        { "abc", 0.0 },  { "", 0.0 },       { "nan", 0.0 },     { "NaN", 0.0 },       { "-nan", 0.0 },
-        { "inf", 1e300 }, { "-inf", -1e300 }, { "1e999", 1e300 }, { "-1e999", -1e300 }, { "12abc", 12.0 },
-        { " 7 ", 7.0 },  { "0x1F", 0.0 },   { "--3", 0.0 },     { "1e-320", 0.0 },
+        { "abc", 0.0 },
+        { "", 0.0 },
+        { "nan", 0.0 },
+        { "NaN", 0.0 },
+        { "-nan", 0.0 },
+        { "inf", 1e300 },
+        { "-inf", -1e300 },
+        { "1e999", 1e300 },
+        { "-1e999", -1e300 },
+        { "12abc", 12.0 },
+        { " 7 ", 7.0 },
+        { "0x1F", 0.0 },
+        { "--3", 0.0 },
+        { "1e-320", 0.0 },
     };
 
     BrakvelAudioProcessor processor;

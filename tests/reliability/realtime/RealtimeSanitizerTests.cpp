@@ -23,8 +23,7 @@ public:
                       {
                           audio.runBlock (blockSize);
                           std::this_thread::sleep_for (std::chrono::microseconds (300));
-                      }
-                  })
+                      } })
     {
     }
 
@@ -134,8 +133,7 @@ TEST (RealtimeSanitizer, BlocksRunWhileAnotherThreadHoldsTheEnginesLock)
                                     std::this_thread::sleep_for (std::chrono::microseconds (300));
                                 }
                                 std::this_thread::sleep_for (std::chrono::microseconds (100));
-                            }
-                        });
+                            } });
 
     audio.run (4000);
     stop = true;
@@ -154,7 +152,9 @@ TEST (RealtimeSanitizer, ParkedSpaceIsPickedUpCrossfadedAndRetired)
     audio.run (20);
 
     // host automation: a non-message thread parks the index
-    std::thread ([&] { setPlain (processor, ID::space, 27.0f); }).join();
+    std::thread ([&]
+                 { setPlain (processor, ID::space, 27.0f); })
+        .join();
     ASSERT_EQ (processor.getSpaceLoader().getPendingIR(), 27);
     processor.getSpaceLoader().pollLoader();
     ASSERT_TRUE (waitForLoader (processor));
@@ -243,7 +243,9 @@ TEST (RealtimeSanitizer, OfflineBounceBuildsTheParkedSpaceInTheBlock)
     processor.prepareToPlay (48000.0, 512);
     AudioThread audio (processor, 512);
 
-    std::thread ([&] { setPlain (processor, ID::space, 16.0f); }).join();
+    std::thread ([&]
+                 { setPlain (processor, ID::space, 16.0f); })
+        .join();
     audio.runBlock (512);
     EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, 16);
     audio.run (10);

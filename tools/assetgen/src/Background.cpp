@@ -133,7 +133,8 @@ void drawCaptionGroup (juce::Graphics& g, const juce::Font& baseFont, bool large
 
 void drawText (juce::Graphics& g, const Fonts& fonts, bool maskOnly)
 {
-    const auto colour = [maskOnly] (std::uint32_t c) { return maskOnly ? 0xffffffffu : c; };
+    const auto colour = [maskOnly] (std::uint32_t c)
+    { return maskOnly ? 0xffffffffu : c; };
 
     // Title, centred in the top strip.
     {
@@ -194,11 +195,16 @@ const std::vector<Caption>& backgroundCaptions()
     const auto small = [] (const char* text, juce::Rectangle<int> knob)
     { return Caption { text, artScale * knob.getCentreX(), artScale * smallCaptionTop, artScale * smallCaptionBottom, false }; };
     static const std::vector<Caption> captions = {
-        large ("REVERB", layout::reverbKnobBounds),  large ("LO-FI", layout::lofiKnobBounds),
-        small ("Input", layout::inputKnobBounds),    small ("PreDelay", layout::predelayKnobBounds),
-        small ("Length", layout::lengthKnobBounds),  small ("Width", layout::widthKnobBounds),
-        small ("Preamp", layout::preampKnobBounds),  small ("Noise", layout::noiseKnobBounds),
-        small ("Flutter", layout::flutterKnobBounds), small ("Output", layout::outputKnobBounds),
+        large ("REVERB", layout::reverbKnobBounds),
+        large ("LO-FI", layout::lofiKnobBounds),
+        small ("Input", layout::inputKnobBounds),
+        small ("PreDelay", layout::predelayKnobBounds),
+        small ("Length", layout::lengthKnobBounds),
+        small ("Width", layout::widthKnobBounds),
+        small ("Preamp", layout::preampKnobBounds),
+        small ("Noise", layout::noiseKnobBounds),
+        small ("Flutter", layout::flutterKnobBounds),
+        small ("Output", layout::outputKnobBounds),
     };
     return captions;
 }
@@ -249,7 +255,8 @@ void checkBackgroundLayout (const Fonts& fonts)
         drawText (g, fonts, true);
     }
 
-    const auto fail = [] (const std::string& what) { throw std::runtime_error ("background layout: " + what); };
+    const auto fail = [] (const std::string& what)
+    { throw std::runtime_error ("background layout: " + what); };
 
     for (const auto& area : backgroundKeepClear())
         if (! inkOf (mask, area).empty())

@@ -53,7 +53,8 @@ std::vector<Mode> shellModes (double f0, int count, double split, double t60Ref,
                               double t60Lo, double t60Hi, double maxHz)
 {
     std::vector<Mode> modes;
-    const auto ratio = [] (int n) { return n * (n * n - 1.0) / std::sqrt (n * n + 1.0); };
+    const auto ratio = [] (int n)
+    { return n * (n * n - 1.0) / std::sqrt (n * n + 1.0); };
     const double base = ratio (2);
     for (int n = 2; n < 2 + count; ++n)
     {
@@ -110,7 +111,9 @@ std::vector<Mode> boxModes (double lx, double ly, double lz, double t60Ref, doub
                 if (f > maxHz)
                     continue;
                 const int zeros = (l == 0) + (m == 0) + (n == 0);
-                const double g = gain * (zeros == 2 ? 1.0 : zeros == 1 ? 0.6 : 0.4) / std::sqrt ((double) (l + m + n));
+                const double g = gain * (zeros == 2 ? 1.0 : zeros == 1 ? 0.6
+                                                                       : 0.4)
+                                 / std::sqrt ((double) (l + m + n));
                 modes.push_back ({ f, materialT60 (f, t60Ref, 1000.0, 0.5, 0.01, 10.0), g });
             }
     return modes;
@@ -131,7 +134,7 @@ void append (std::vector<Mode>& to, const std::vector<Mode>& from)
 }
 
 constexpr double steelPlateSpeed = 1528.0; // sqrt(E / (12 rho (1 - nu^2))) for steel
-constexpr double polyPlateSpeed = 330.0;   // polypropylene
+constexpr double polyPlateSpeed = 330.0; // polypropylene
 
 /** A space with the file facts and character of its row in the shared list. */
 Space makeSpace (int index)
@@ -540,8 +543,7 @@ std::vector<Space> build()
         s.maxOrder = 6;
         s.tailDb = -10;
         s.comb = { 9.5, 0.03, -6.0, 3500.0, true };
-        s.modes = { { 640, 0.045, 1.0 }, { 1180, 0.04, 0.8 }, { 1730, 0.035, 0.7 },
-                    { 2360, 0.03, 0.5 }, { 2940, 0.025, 0.35 } };
+        s.modes = { { 640, 0.045, 1.0 }, { 1180, 0.04, 0.8 }, { 1730, 0.035, 0.7 }, { 2360, 0.03, 0.5 }, { 2940, 0.025, 0.35 } };
         s.modesDb = 2;
         s.highPassHz = 300;
         s.lowPassHz = 3000;

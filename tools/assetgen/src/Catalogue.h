@@ -16,11 +16,11 @@ enum class ChunkKind
 {
     junkUpper, // "JUNK" filler
     junkLower, // "junk" filler
-    cue,       // "cue " cue-point list
-    listInfo,  // "LIST" with an INFO list
-    bext,      // "bext" broadcast extension
-    qmrk,      // "qmrk" our maker's text marker
-    bkvl       // "bkvl" our binary space record
+    cue, // "cue " cue-point list
+    listInfo, // "LIST" with an INFO list
+    bext, // "bext" broadcast extension
+    qmrk, // "qmrk" our maker's text marker
+    bkvl // "bkvl" our binary space record
 };
 
 struct ChunkPlan
@@ -40,18 +40,18 @@ struct Mode
 /** A feedback comb: a flutter echo between parallel walls, or an air column's round trip. */
 struct Comb
 {
-    double periodMs = 0;   // round-trip time; 0 = none
-    double t60 = 0;        // decay of the echo train
+    double periodMs = 0; // round-trip time; 0 = none
+    double t60 = 0; // decay of the echo train
     double levelDb = -100; // level of the first echo relative to the direct sound
-    double cutoffHz = 8000;// loss of highs per round trip
-    bool invert = false;   // open end: the reflection flips polarity
+    double cutoffHz = 8000; // loss of highs per round trip
+    bool invert = false; // open end: the reflection flips polarity
 };
 
 /** The dispersive spring of a small amplifier's reverb tank. */
 struct Spring
 {
     double delayMs[2] = { 0, 0 }; // round trip, per channel
-    int stages = 0;               // dispersion all-pass stages; 0 = none
+    int stages = 0; // dispersion all-pass stages; 0 = none
     double coefficient = 0.6;
     double t60 = 0;
     double levelDb = -100;
@@ -60,9 +60,36 @@ struct Spring
 
 enum class Shape
 {
-    cave, cathedral, shipyard, hangar, church, subway, silo, reservoir, tunnel, bowl, alley,
-    atrium, carriage, container, boiler, shaft, booth, bathroom, closet, foam, boxFort,
-    amp, can, pail, bucket, pitcher, vase, telephone, tin, matchbox
+    cave,
+    cathedral,
+    shipyard,
+    hangar,
+    church,
+    subway,
+    silo,
+    reservoir,
+    tunnel,
+    bowl,
+    alley,
+    atrium,
+    carriage,
+    container,
+    boiler,
+    shaft,
+    booth,
+    bathroom,
+    closet,
+    foam,
+    boxFort,
+    amp,
+    can,
+    pail,
+    bucket,
+    pitcher,
+    vase,
+    telephone,
+    tin,
+    matchbox
 };
 
 struct Space
@@ -97,8 +124,8 @@ struct Space
     // absorption (from its temperature and humidity) is added on top.
     double t60Low = 1, t60Mid = 1, t60High = 0.6;
     double celsius = 20, humidity = 50; // relative humidity in per cent
-    double tailDb = 0;     // trim of the tail level against the diffuse-field estimate
-    double toneLowDb = 0;  // tail spectrum at 125 Hz relative to 1 kHz
+    double tailDb = 0; // trim of the tail level against the diffuse-field estimate
+    double toneLowDb = 0; // tail spectrum at 125 Hz relative to 1 kHz
     double toneHighDb = 0; // tail spectrum at 8 kHz relative to 1 kHz
     double directDb = 0;
 

@@ -84,44 +84,44 @@ inline double dbToGain (double db) noexcept { return exp (db * (ln10 / 20.0)); }
 
 namespace detail
 {
-    inline double sinPoly (double r) noexcept // |r| <= pi/4
-    {
-        const double r2 = r * r;
-        double p = -1.0 / 1307674368000.0;
-        p = p * r2 + 1.0 / 6227020800.0;
-        p = p * r2 - 1.0 / 39916800.0;
-        p = p * r2 + 1.0 / 362880.0;
-        p = p * r2 - 1.0 / 5040.0;
-        p = p * r2 + 1.0 / 120.0;
-        p = p * r2 - 1.0 / 6.0;
-        return r + r * r2 * p;
-    }
-
-    inline double cosPoly (double r) noexcept // |r| <= pi/4
-    {
-        const double r2 = r * r;
-        double p = 1.0 / 20922789888000.0;
-        p = p * r2 - 1.0 / 87178291200.0;
-        p = p * r2 + 1.0 / 479001600.0;
-        p = p * r2 - 1.0 / 3628800.0;
-        p = p * r2 + 1.0 / 40320.0;
-        p = p * r2 - 1.0 / 720.0;
-        p = p * r2 + 1.0 / 24.0;
-        p = p * r2 - 0.5;
-        return 1.0 + r2 * p;
-    }
-
-    // Returns the quadrant (0..3) and writes the reduced argument.
-    inline int reduce (double x, double& r) noexcept
-    {
-        constexpr double pio2Hi = 1.57079632673412561417e+00;
-        constexpr double pio2Lo = 6.07710050650619224932e-11;
-        const double k = roundToNearest (x * (2.0 / pi));
-        r = (x - k * pio2Hi) - k * pio2Lo;
-        const auto ki = (std::int64_t) k;
-        return (int) (((ki % 4) + 4) % 4);
-    }
+inline double sinPoly (double r) noexcept // |r| <= pi/4
+{
+    const double r2 = r * r;
+    double p = -1.0 / 1307674368000.0;
+    p = p * r2 + 1.0 / 6227020800.0;
+    p = p * r2 - 1.0 / 39916800.0;
+    p = p * r2 + 1.0 / 362880.0;
+    p = p * r2 - 1.0 / 5040.0;
+    p = p * r2 + 1.0 / 120.0;
+    p = p * r2 - 1.0 / 6.0;
+    return r + r * r2 * p;
 }
+
+inline double cosPoly (double r) noexcept // |r| <= pi/4
+{
+    const double r2 = r * r;
+    double p = 1.0 / 20922789888000.0;
+    p = p * r2 - 1.0 / 87178291200.0;
+    p = p * r2 + 1.0 / 479001600.0;
+    p = p * r2 - 1.0 / 3628800.0;
+    p = p * r2 + 1.0 / 40320.0;
+    p = p * r2 - 1.0 / 720.0;
+    p = p * r2 + 1.0 / 24.0;
+    p = p * r2 - 0.5;
+    return 1.0 + r2 * p;
+}
+
+// Returns the quadrant (0..3) and writes the reduced argument.
+inline int reduce (double x, double& r) noexcept
+{
+    constexpr double pio2Hi = 1.57079632673412561417e+00;
+    constexpr double pio2Lo = 6.07710050650619224932e-11;
+    const double k = roundToNearest (x * (2.0 / pi));
+    r = (x - k * pio2Hi) - k * pio2Lo;
+    const auto ki = (std::int64_t) k;
+    return (int) (((ki % 4) + 4) % 4);
+}
+} // namespace detail
 
 inline double sin (double x) noexcept
 {

@@ -110,7 +110,8 @@ std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
 
     std::int64_t total = 0;
     int files = 0;
-    const auto emit = [&] (const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto emit = [&] (const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
         writeAtomically (dir, name, bytes);
         total += (std::int64_t) bytes.size();
         ++files;
@@ -221,7 +222,8 @@ std::string spacesDocument()
 
 int runCommandLine (const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    const auto oneLine = [] (std::string s) {
+    const auto oneLine = [] (std::string s)
+    {
         for (auto& c : s)
             if (c == '\n' || c == '\r')
                 c = ' ';

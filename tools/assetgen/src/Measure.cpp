@@ -112,7 +112,8 @@ SpectralBalance spectralBalance (const std::vector<std::vector<double>>& channel
     const std::size_t direct = directSoundFrame (channels);
     const std::size_t split = std::min (n, direct + (std::size_t) (0.08 * sampleRate));
 
-    const auto balanceDb = [&] (std::size_t from, std::size_t to) {
+    const auto balanceDb = [&] (std::size_t from, std::size_t to)
+    {
         std::size_t size = 0;
         const auto power = powerSpectrum (channels, from, to, size);
         const double high = sumBins (power, size, sampleRate, 4000.0, 8000.0);

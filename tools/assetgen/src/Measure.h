@@ -10,8 +10,8 @@ namespace brakvel
 {
 struct Reverberation
 {
-    double broadband = 0;           // seconds; NaN when the decay never reaches -35 dB
-    double bands[numBands] = {};    // 125 Hz .. 8 kHz octave bands, same convention
+    double broadband = 0; // seconds; NaN when the decay never reaches -35 dB
+    double bands[numBands] = {}; // 125 Hz .. 8 kHz octave bands, same convention
 };
 
 /** T30 of a response given as one or more channels (energies are summed across channels). */
@@ -25,8 +25,8 @@ Reverberation measure (const std::vector<std::vector<double>>& channels, double 
     part (rectangular window, zero-padded), so white noise reads as the ratio of the bandwidths. */
 struct SpectralBalance
 {
-    double onsetDb = 0;       // 4-8 kHz against 250-1,000 Hz, first 80 ms from the direct sound
-    double lateDb = 0;        // the same from 80 ms after the direct sound to the end
+    double onsetDb = 0; // 4-8 kHz against 250-1,000 Hz, first 80 ms from the direct sound
+    double lateDb = 0; // the same from 80 ms after the direct sound to the end
     double above16kShare = 0; // energy above 16 kHz as a fraction of the whole response's energy
     double above20kShare = 0; // energy above 20 kHz, likewise
 };

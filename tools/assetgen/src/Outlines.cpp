@@ -6,14 +6,19 @@ juce::Path outline (Shape shape)
 {
     using juce::Path;
     Path p;
-    const auto rect = [&p] (float x, float y, float w, float h) { p.addRectangle (x, y, w, h); };
-    const auto round = [&p] (float x, float y, float w, float h, float c) { p.addRoundedRectangle (x, y, w, h, c); };
-    const auto ellipse = [&p] (float x, float y, float w, float h) { p.addEllipse (x, y, w, h); };
-    const auto line = [&p] (float x1, float y1, float x2, float y2) {
+    const auto rect = [&p] (float x, float y, float w, float h)
+    { p.addRectangle (x, y, w, h); };
+    const auto round = [&p] (float x, float y, float w, float h, float c)
+    { p.addRoundedRectangle (x, y, w, h, c); };
+    const auto ellipse = [&p] (float x, float y, float w, float h)
+    { p.addEllipse (x, y, w, h); };
+    const auto line = [&p] (float x1, float y1, float x2, float y2)
+    {
         p.startNewSubPath (x1, y1);
         p.lineTo (x2, y2);
     };
-    const auto arc = [&p] (float cx, float cy, float rx, float ry, float from, float to) {
+    const auto arc = [&p] (float cx, float cy, float rx, float ry, float from, float to)
+    {
         p.addCentredArc (cx, cy, rx, ry, 0.0f, from, to, true);
     };
     constexpr float halfPi = juce::MathConstants<float>::halfPi;

@@ -8,7 +8,8 @@ namespace brakvel
 {
 double luminance (Rgb c)
 {
-    const auto linear = [] (float v) {
+    const auto linear = [] (float v)
+    {
         const double x = v / 255.0;
         return x <= 0.04045 ? x / 12.92 : dm::pow ((x + 0.055) / 1.055, 2.4);
     };
@@ -17,7 +18,8 @@ double luminance (Rgb c)
 
 std::array<double, 3> toLab (Rgb c)
 {
-    const auto linear = [] (float v) {
+    const auto linear = [] (float v)
+    {
         const double x = v / 255.0;
         return x <= 0.04045 ? x / 12.92 : dm::pow ((x + 0.055) / 1.055, 2.4);
     };
@@ -25,7 +27,8 @@ std::array<double, 3> toLab (Rgb c)
     const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
     const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
     const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
-    const auto f = [] (double t) { return t > 0.008856 ? dm::pow (t, 1.0 / 3.0) : 7.787 * t + 16.0 / 116.0; };
+    const auto f = [] (double t)
+    { return t > 0.008856 ? dm::pow (t, 1.0 / 3.0) : 7.787 * t + 16.0 / 116.0; };
     return { 116.0 * f (y) - 16.0, 500.0 * (f (x) - f (y)), 200.0 * (f (y) - f (z)) };
 }
 

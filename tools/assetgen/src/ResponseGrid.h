@@ -7,7 +7,7 @@
 
 namespace brakvel
 {
-constexpr int gridBands = 36;  // quarter octaves from 40 Hz
+constexpr int gridBands = 36; // quarter octaves from 40 Hz
 constexpr int gridFrames = 96; // radial steps
 constexpr double gridLowHz = 40.0;
 constexpr double dynamicRangeDb = 60.0;

@@ -120,9 +120,11 @@ juce::Image renderSpacePicture (const Space& s, const Response& r, juce::Rectang
     const bool spokes = ! s.modes.empty();
     const float cx = fs * 0.5f, cy = fs * 0.5f, radius = fs * (spokes ? 0.29f : 0.38f);
     juce::Rectangle<float> extent;
-    const auto mark = [&extent] (juce::Rectangle<float> area) { extent = extent.isEmpty() ? area : extent.getUnion (area); };
+    const auto mark = [&extent] (juce::Rectangle<float> area)
+    { extent = extent.isEmpty() ? area : extent.getUnion (area); };
     mark ({ cx - 1.15f * radius, cy - 1.15f * radius, 2.3f * radius, 2.3f * radius });
-    const auto timeToRadius = [&] (double seconds) { return radius * (float) std::sqrt (std::clamp (seconds / duration, 0.0, 1.0)); };
+    const auto timeToRadius = [&] (double seconds)
+    { return radius * (float) std::sqrt (std::clamp (seconds / duration, 0.0, 1.0)); };
 
     const juce::AffineTransform toImage = juce::AffineTransform::scale (fs * 0.84f).translated (fs * 0.08f, fs * 0.08f);
     const juce::Path place = outline (s.shape);
@@ -178,7 +180,8 @@ juce::Image renderSpacePicture (const Space& s, const Response& r, juce::Rectang
     // bloom), as long as it rings.
     std::vector<Mode> strongest = s.modes;
     std::stable_sort (strongest.begin(), strongest.end(),
-                      [] (const Mode& a, const Mode& b) { return std::fabs (a.gain) * std::sqrt (a.t60) > std::fabs (b.gain) * std::sqrt (b.t60); });
+                      [] (const Mode& a, const Mode& b)
+                      { return std::fabs (a.gain) * std::sqrt (a.t60) > std::fabs (b.gain) * std::sqrt (b.t60); });
     if (strongest.size() > 28)
         strongest.resize (28);
     double loudest = 1.0e-9;

@@ -96,7 +96,8 @@ EarlyResult renderEarly (const Space& s, int channel, double referenceDistance, 
     std::map<std::pair<int, int>, std::vector<double>> buckets;
     std::size_t span = 0;
 
-    const auto arrival = [&] (double d) { return directArrival + (d - referenceDistance) / speedOfSound; };
+    const auto arrival = [&] (double d)
+    { return directArrival + (d - referenceDistance) / speedOfSound; };
 
     for (int nx = -order; nx <= order; ++nx)
         for (int ny = -order; ny <= order; ++ny)
@@ -168,7 +169,8 @@ EarlyResult renderEarly (const Space& s, int channel, double referenceDistance, 
 
     if (result.firstReflection > 1.0e8)
         result.firstReflection = arrival (direct);
-    std::sort (result.taps.begin(), result.taps.end(), [] (const Tap& a, const Tap& b) { return a.seconds < b.seconds; });
+    std::sort (result.taps.begin(), result.taps.end(), [] (const Tap& a, const Tap& b)
+               { return a.seconds < b.seconds; });
     return result;
 }
 
@@ -443,7 +445,8 @@ Response synthesise (const Space& s)
         for (auto& v : ch)
             v *= scale;
 
-    const auto clampFrame = [&] (double seconds) { return std::clamp ((int) (seconds * s.sampleRate), 0, s.frames - 1); };
+    const auto clampFrame = [&] (double seconds)
+    { return std::clamp ((int) (seconds * s.sampleRate), 0, s.frames - 1); };
     r.markers.push_back ({ "direct sound", clampFrame (directArrival) });
     r.markers.push_back ({ "early reflections end", clampFrame (lastEarly) });
     r.markers.push_back ({ "fade-out", clampFrame (s.durationSeconds() - std::min (0.12, s.durationSeconds() / 12.0)) });

@@ -12,9 +12,9 @@ namespace brakvel
 struct Tap
 {
     double seconds;
-    double gain;    // relative to the direct sound
+    double gain; // relative to the direct sound
     double azimuth; // radians, 0 = straight ahead (+y), positive to the right (+x)
-    int order;      // number of wall bounces
+    int order; // number of wall bounces
 };
 
 struct Marker

@@ -23,7 +23,8 @@ std::uint32_t readBE32 (const std::uint8_t* p)
 
 void verifyWav (const Space& s, const std::vector<std::uint8_t>& bytes)
 {
-    const auto fail = [&] (const std::string& what) { throw std::runtime_error (s.wavFile + ": " + what); };
+    const auto fail = [&] (const std::string& what)
+    { throw std::runtime_error (s.wavFile + ": " + what); };
 
     if ((std::int64_t) bytes.size() != s.totalBytes)
         fail ("size " + std::to_string (bytes.size()) + " != " + std::to_string (s.totalBytes));
@@ -92,7 +93,8 @@ void verifyWav (const Space& s, const std::vector<std::uint8_t>& bytes)
 
 void verifyAcoustics (const Space& s, const std::vector<std::vector<double>>& played)
 {
-    const auto fail = [&] (const char* format, double a, double b) {
+    const auto fail = [&] (const char* format, double a, double b)
+    {
         char buffer[200];
         std::snprintf (buffer, sizeof (buffer), format, a, b);
         throw std::runtime_error (s.wavFile + " (" + s.name + "): " + buffer);
@@ -118,7 +120,8 @@ void verifyAcoustics (const Space& s, const std::vector<std::vector<double>>& pl
 
 void verifyPicture (const Space& s, juce::Rectangle<float> marks)
 {
-    const auto fail = [&] (const std::string& what) { throw std::runtime_error (s.pictureFile + ": " + what); };
+    const auto fail = [&] (const std::string& what)
+    { throw std::runtime_error (s.pictureFile + ": " + what); };
     const double contrast = outlineContrast (s);
     if (! (contrast >= 4.5))
         fail ("outline contrast " + std::to_string (contrast) + ":1 against the ground (at least 4.5:1)");
@@ -143,7 +146,8 @@ void verifyPalettes (const std::vector<Space>& spaces)
 void verifyPng (const std::vector<std::uint8_t>& bytes, int width, int height, const char* what)
 {
     static const std::uint8_t signature[8] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    const auto fail = [&] (const std::string& why) { throw std::runtime_error (std::string (what) + ": " + why); };
+    const auto fail = [&] (const std::string& why)
+    { throw std::runtime_error (std::string (what) + ": " + why); };
     if (bytes.size() < 33 || std::memcmp (bytes.data(), signature, 8) != 0 || std::memcmp (bytes.data() + 12, "IHDR", 4) != 0)
         fail ("not a PNG");
     const std::uint8_t* ihdr = bytes.data() + 16;

@@ -77,12 +77,12 @@ std::vector<std::uint8_t> cuePayload (const std::vector<Marker>& markers, std::s
     put32 (p, (std::uint32_t) count);
     for (std::size_t i = 0; i < count; ++i)
     {
-        put32 (p, (std::uint32_t) i + 1);               // cue point ID
-        put32 (p, (std::uint32_t) markers[i].frame);    // play-order position
-        putId (p, "data");                              // chunk holding the cue
-        put32 (p, 0);                                   // chunk start
-        put32 (p, 0);                                   // block start
-        put32 (p, (std::uint32_t) markers[i].frame);    // sample offset
+        put32 (p, (std::uint32_t) i + 1); // cue point ID
+        put32 (p, (std::uint32_t) markers[i].frame); // play-order position
+        putId (p, "data"); // chunk holding the cue
+        put32 (p, 0); // chunk start
+        put32 (p, 0); // block start
+        put32 (p, (std::uint32_t) markers[i].frame); // sample offset
     }
     return p;
 }
@@ -113,15 +113,15 @@ std::vector<std::uint8_t> bextPayload (const Space& s)
 {
     std::vector<std::uint8_t> p;
     putFixedText (p, "Brakvel space " + twoDigits (s.index) + ": " + s.name + " impulse response", 256); // Description
-    putFixedText (p, softwareName, 32);                                // Originator
-    putFixedText (p, "BRAKVEL-SPACE-" + twoDigits (s.index), 32);      // OriginatorReference
-    putFixedText (p, "2024-01-01", 10);                                // OriginationDate (fixed)
-    putFixedText (p, "00:00:00", 8);                                   // OriginationTime (fixed)
-    put32 (p, 0);                                                      // TimeReference low
-    put32 (p, 0);                                                      // TimeReference high
-    put16 (p, 1);                                                      // Version
-    putFixedText (p, "", 64);                                          // UMID
-    putFixedText (p, "", 190);                                         // Reserved (version 1)
+    putFixedText (p, softwareName, 32); // Originator
+    putFixedText (p, "BRAKVEL-SPACE-" + twoDigits (s.index), 32); // OriginatorReference
+    putFixedText (p, "2024-01-01", 10); // OriginationDate (fixed)
+    putFixedText (p, "00:00:00", 8); // OriginationTime (fixed)
+    put32 (p, 0); // TimeReference low
+    put32 (p, 0); // TimeReference high
+    put16 (p, 1); // Version
+    putFixedText (p, "", 64); // UMID
+    putFixedText (p, "", 190); // Reserved (version 1)
     const std::string history = "A=PCM,F=" + std::to_string (s.sampleRate) + ",W=" + std::to_string (s.bits)
                                 + ",M=" + (s.channels == 1 ? "mono" : "stereo") + ",T=" + softwareName + "\r\n";
     for (char ch : history)
@@ -256,8 +256,9 @@ std::vector<Candidate> candidates (const Space& s, const std::vector<Marker>& ma
         std::vector<ChunkPlan> recipe (s.chunks.begin(), s.chunks.begin() + (std::ptrdiff_t) keep);
         std::vector<int> maxVariant;
         for (const auto& p : recipe)
-            maxVariant.push_back (p.kind == ChunkKind::cue ? std::max (1, (int) markers.size())
-                                  : p.kind == ChunkKind::listInfo ? 1 : 0);
+            maxVariant.push_back (p.kind == ChunkKind::cue        ? std::max (1, (int) markers.size())
+                                  : p.kind == ChunkKind::listInfo ? 1
+                                                                  : 0);
         std::vector<int> current (recipe.size(), 0);
         enumerateVariants (recipe, maxVariant, 0, current, out);
     }
@@ -277,7 +278,8 @@ WavLayout planLayout (const Space& s, const std::vector<Marker>& markers)
                                   + "-byte WAV file (canonical size " + std::to_string (s.canonicalBytes())
                                   + (extra < 0 ? ", which is already larger)" : "; chunks only come in even sizes)"));
 
-    if (markers.empty() && std::any_of (s.chunks.begin(), s.chunks.end(), [] (auto& p) { return p.kind == ChunkKind::cue; }))
+    if (markers.empty() && std::any_of (s.chunks.begin(), s.chunks.end(), [] (auto& p)
+                                        { return p.kind == ChunkKind::cue; }))
         throw std::runtime_error (s.name + ": a cue chunk needs at least one marker");
 
     std::optional<WavLayout> fallback;
@@ -287,7 +289,8 @@ WavLayout planLayout (const Space& s, const std::vector<Marker>& markers)
         {
             // A filler of a handful of bytes is legal but pointless: prefer a richer fit.
             const bool tidy = std::all_of (layout->chunks.begin(), layout->chunks.end(),
-                                           [] (const PlannedChunk& ch) { return ch.payload.size() >= 4; });
+                                           [] (const PlannedChunk& ch)
+                                           { return ch.payload.size() >= 4; });
             if (tidy)
                 return *layout;
             if (! fallback)
@@ -340,7 +343,8 @@ std::vector<std::uint8_t> buildWav (const Space& s, const std::vector<std::vecto
     put32 (out, 0); // patched below
     putId (out, "WAVE");
 
-    const auto writeChunk = [&] (const PlannedChunk& c) {
+    const auto writeChunk = [&] (const PlannedChunk& c)
+    {
         putId (out, c.id);
         put32 (out, (std::uint32_t) c.payload.size());
         out.insert (out.end(), c.payload.begin(), c.payload.end());
@@ -435,13 +439,17 @@ std::vector<RiffChunk> walkRiff (const std::uint8_t* data, std::size_t size)
         pos = end;
     }
 
-    const auto count = [&] (const char* id) {
-        return std::count_if (chunks.begin(), chunks.end(), [&] (const RiffChunk& c) { return c.id == id; });
+    const auto count = [&] (const char* id)
+    {
+        return std::count_if (chunks.begin(), chunks.end(), [&] (const RiffChunk& c)
+                              { return c.id == id; });
     };
     if (count ("fmt ") != 1 || count ("data") != 1)
         throw std::runtime_error ("need exactly one 'fmt ' and one 'data' chunk");
-    const auto fmt = std::find_if (chunks.begin(), chunks.end(), [] (auto& c) { return c.id == "fmt "; });
-    const auto dat = std::find_if (chunks.begin(), chunks.end(), [] (auto& c) { return c.id == "data"; });
+    const auto fmt = std::find_if (chunks.begin(), chunks.end(), [] (auto& c)
+                                   { return c.id == "fmt "; });
+    const auto dat = std::find_if (chunks.begin(), chunks.end(), [] (auto& c)
+                                   { return c.id == "data"; });
     if (fmt > dat)
         throw std::runtime_error ("'fmt ' chunk comes after 'data'");
     if (fmt->size < 16)

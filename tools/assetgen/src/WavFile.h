@@ -44,7 +44,7 @@ struct RiffChunk
 {
     std::string id;
     std::int64_t offset = 0; // of the chunk header
-    std::uint32_t size = 0;  // payload size as declared
+    std::uint32_t size = 0; // payload size as declared
 };
 
 /** Walks a RIFF/WAVE file's chunks, checking every size and pad byte. Throws std::runtime_error

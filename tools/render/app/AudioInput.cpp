@@ -161,7 +161,9 @@ juce::String AudioInput::open (const juce::File& file, bool standardInput)
     else
     {
         displayName = file.getFullPathName();
-        struct stat info {};
+        struct stat info
+        {
+        };
 
         if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
             return "input not found: " + displayName;

@@ -88,7 +88,9 @@ InterruptCleanup::~InterruptCleanup()
 juce::String checkOutputPath (const juce::File& file, const juce::String& kind, bool noClobber, juce::File& target)
 {
     const auto path = pathOf (file);
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (stat (path.toRawUTF8(), &info) == 0)
     {
@@ -120,7 +122,9 @@ juce::String checkOutputPath (const juce::File& file, const juce::String& kind, 
     }
     else
     {
-        struct stat link {};
+        struct stat link
+        {
+        };
 
         if (lstat (path.toRawUTF8(), &link) == 0)
             return "the " + kind + " is a symbolic link to nothing: " + path;
@@ -137,7 +141,9 @@ juce::String checkOutputPath (const juce::File& file, const juce::String& kind, 
     if (! folder.isDirectory())
         return "the " + kind + "'s folder is not a folder: " + pathOf (target.getParentDirectory());
 
-    struct stat folderInfo {};
+    struct stat folderInfo
+    {
+    };
 
     if (access (pathOf (folder).toRawUTF8(), W_OK | X_OK) != 0
         || (stat (pathOf (folder).toRawUTF8(), &folderInfo) == 0 && (folderInfo.st_mode & 0222) == 0))
@@ -153,7 +159,9 @@ PendingFile::PendingFile (const juce::File& targetFile)
 
 juce::String PendingFile::commit()
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     // the file it replaces keeps its permissions
     if (stat (pathOf (target()).toRawUTF8(), &info) == 0)
@@ -223,7 +231,7 @@ public:
                 {
                     // as the framework's writers convert: to 32 bits, then the top bytes
                     const double value = sample;
-                    const juce::int32 full = value <= -1.0 ? std::numeric_limits<juce::int32>::min()
+                    const juce::int32 full = value <= -1.0  ? std::numeric_limits<juce::int32>::min()
                                              : value >= 1.0 ? std::numeric_limits<juce::int32>::max()
                                                             : juce::roundToInt (std::numeric_limits<juce::int32>::max() * value);
                     const int shift = 32 - bits;

@@ -31,10 +31,14 @@ bool isPlainNumber (const juce::String& text)
 // The long name a short option stands for.
 juce::String longNameOf (const juce::String& shortOption)
 {
-    if (shortOption == "-h") return "help";
-    if (shortOption == "-q") return "quiet";
-    if (shortOption == "-v") return "verbose";
-    if (shortOption == "-n") return "no-clobber";
+    if (shortOption == "-h")
+        return "help";
+    if (shortOption == "-q")
+        return "quiet";
+    if (shortOption == "-v")
+        return "verbose";
+    if (shortOption == "-n")
+        return "no-clobber";
     return {};
 }
 
@@ -203,16 +207,16 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
         if (name == "help" || name == "list-spaces" || name == "list-parameters" || name == "version")
         {
             error = isFlag();
-            (name == "help" ? options.help
-             : name == "version" ? options.version
+            (name == "help"          ? options.help
+             : name == "version"     ? options.version
              : name == "list-spaces" ? options.listSpaces
                                      : options.listParameters) = true;
         }
         else if (name == "quiet" || name == "verbose" || name == "no-clobber" || name == "strict")
         {
             error = isFlag();
-            (name == "quiet" ? options.quiet
-             : name == "verbose" ? options.verbose
+            (name == "quiet"        ? options.quiet
+             : name == "verbose"    ? options.verbose
              : name == "no-clobber" ? options.noClobber
                                     : options.strict) = true;
         }

@@ -16,8 +16,8 @@ struct Options
     OutputType outputType = OutputType::wav;
     juce::File plugin;
     std::vector<std::pair<juce::String, juce::String>> parameterValues; // ID, text as given
-    juce::StringArray automation;                                       // "ID=T:V,..." as given
-    int bits = 0;                                                       // 0: as the input
+    juce::StringArray automation; // "ID=T:V,..." as given
+    int bits = 0; // 0: as the input
     int blockSize = 512;
     std::optional<double> tailSeconds;
     juce::File stateIn, stateOut, plot;

@@ -79,7 +79,8 @@ void renderDemo (const Options& options)
         {
             ProgressBar progress (juce::String (number) + "/" + juce::String ((int) scenes().size()) + " " + scene.space, options.quiet);
             result = host::renderOffline (instance, phrase, demoSampleRate, {},
-                                          [&progress] (float fraction) { progress.update (fraction); });
+                                          [&progress] (float fraction)
+                                          { progress.update (fraction); });
         }
         instance.releaseResources();
 

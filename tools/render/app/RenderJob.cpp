@@ -254,15 +254,18 @@ ExitCode renderFile (const Options& options)
     host::RenderStream stream;
     stream.inputLength = input.length();
     stream.inputChannels = input.channels();
-    stream.read = [&input] (juce::AudioBuffer<float>& block, int length) { return input.readNext (block, length); };
-    stream.write = [&output] (const juce::AudioBuffer<float>& block, int length) { return output.write (block, length); };
+    stream.read = [&input] (juce::AudioBuffer<float>& block, int length)
+    { return input.readNext (block, length); };
+    stream.write = [&output] (const juce::AudioBuffer<float>& block, int length)
+    { return output.write (block, length); };
 
     host::StreamResult result;
     {
         ProgressBar progress ("rendering " + (options.inputIsStandardInput ? juce::String ("standard input") : options.input.getFileName()),
                               options.quiet);
         result = host::renderOfflineStream (instance, stream, input.sampleRate(), settings,
-                                            [&progress] (float fraction) { progress.update (fraction); });
+                                            [&progress] (float fraction)
+                                            { progress.update (fraction); });
     }
 
     instance.releaseResources();
@@ -323,13 +326,19 @@ ExitCode renderFile (const Options& options)
     std::vector<std::pair<std::function<juce::String()>, juce::File>> renames;
 
     if (! options.outputIsStandardOutput)
-        renames.emplace_back ([&output] { return output.commit(); }, options.output);
+        renames.emplace_back ([&output]
+                              { return output.commit(); },
+                              options.output);
 
     if (pendingState != nullptr)
-        renames.emplace_back ([&pendingState] { return pendingState->commit(); }, options.stateOut);
+        renames.emplace_back ([&pendingState]
+                              { return pendingState->commit(); },
+                              options.stateOut);
 
     if (pendingPlot != nullptr)
-        renames.emplace_back ([&pendingPlot] { return pendingPlot->commit(); }, options.plot);
+        renames.emplace_back ([&pendingPlot]
+                              { return pendingPlot->commit(); },
+                              options.plot);
 
     for (size_t i = 0; i < renames.size(); ++i)
     {

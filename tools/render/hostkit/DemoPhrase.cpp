@@ -104,7 +104,8 @@ juce::AudioBuffer<float> synthesiseDemoPhrase (double sampleRate)
     phrase.clear();
     juce::Random random (0x0b7a4e1);
 
-    auto at = [sampleRate] (double seconds) { return (int) (seconds * sampleRate); };
+    auto at = [sampleRate] (double seconds)
+    { return (int) (seconds * sampleRate); };
 
     // one bar of drums at 120 bpm
     const auto kickSound = kick (sampleRate);

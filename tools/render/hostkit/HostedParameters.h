@@ -9,7 +9,7 @@ namespace brakvel::host
 // One of the plug-in's parameters as the host sees it, in plain units.
 struct HostedParameter
 {
-    juce::String id;   // the plug-in's parameter ID ("reverb", ...)
+    juce::String id; // the plug-in's parameter ID ("reverb", ...)
     juce::String name; // the name the host shows ("Reverb", ...)
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
     juce::String unit;

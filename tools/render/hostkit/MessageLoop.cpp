@@ -21,6 +21,7 @@ void runMessageLoopUntil (const std::function<bool()>& finished, const std::func
 void runMessageLoopFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    runMessageLoopUntil ([end] { return juce::Time::getMillisecondCounter() >= end; });
+    runMessageLoopUntil ([end]
+                         { return juce::Time::getMillisecondCounter() >= end; });
 }
 } // namespace brakvel::host

@@ -60,7 +60,7 @@ StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     std::thread renderThread ([&]
-    {
+                              {
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         std::vector<float> lastSent (settings.automation.size(), -1.0f);
@@ -115,10 +115,10 @@ StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
         }
 
         result.completed = ok;
-        finished = true;
-    });
+        finished = true; });
 
-    runMessageLoopUntil ([&] { return finished.load(); },
+    runMessageLoopUntil ([&]
+                         { return finished.load(); },
                          [&]
                          {
                              if (progress)

@@ -26,7 +26,7 @@ struct RenderResult
 struct RenderStream
 {
     juce::int64 inputLength = 0; // samples
-    int inputChannels = 2;       // one or two
+    int inputChannels = 2; // one or two
 
     // fills channels [0, inputChannels) of `block` with the next `length` input samples
     std::function<bool (juce::AudioBuffer<float>& block, int length)> read;

@@ -28,8 +28,8 @@ public:
     int channels;
     float peak = 0.0f;
     std::vector<juce::Range<float>> extremes[2]; // per column; empty until a sample lands in it
-    std::vector<bool> reached;                   // per column: the signal reaches it
-    std::vector<std::vector<float>> frames;      // per column, frameLength mono samples
+    std::vector<bool> reached; // per column: the signal reaches it
+    std::vector<std::vector<float>> frames; // per column, frameLength mono samples
 
 private:
     juce::int64 centreOf (int column) const { return (juce::int64) column * span / columns; }

@@ -16,8 +16,8 @@ juce::String loadState (juce::AudioPluginInstance& instance, const juce::File& f
 // What became of a state file handed to loadState.
 struct StateLoad
 {
-    juce::String error;   // the file is not a state file at all (nothing was restored)
-    juce::String damage;  // its frame is whole but its text is not: what the plug-in ignored
+    juce::String error; // the file is not a state file at all (nothing was restored)
+    juce::String damage; // its frame is whole but its text is not: what the plug-in ignored
 };
 
 // loadState, and then a look at what the plug-in took: a file whose frame is
