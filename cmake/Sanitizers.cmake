@@ -8,6 +8,12 @@ set(_debug $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
 
 if(BRAKVEL_SANITIZE STREQUAL "thread")
     set(_flags -fsanitize=thread ${_debug} -O1)
+    # GCC's -Wtsan says ThreadSanitizer does not model std::atomic_thread_fence.
+    # The tail's slots hand chunks between the worker and the audio thread
+    # through acquire/release markers, which it does model; the one release
+    # fence there (TailSegment::computeChunk) only keeps a slot's new data
+    # behind its invalidated marker.
+    add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
 elseif(BRAKVEL_SANITIZE STREQUAL "address")
     set(_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer ${_debug} -O1)
 elseif(BRAKVEL_SANITIZE STREQUAL "realtime")

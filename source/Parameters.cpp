@@ -25,14 +25,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
     // value labels and brakvel-render all show the same text.
     auto addFloat = [&layout] (const char* id, const char* name, float min, float max, float def, const char* unit)
     {
+        const juce::String unitText (unit);
         const auto attributes = juce::AudioParameterFloatAttributes()
                                     .withLabel (unit)
-                                    .withStringFromValueFunction ([unit = juce::String (unit)] (float value, int maximumLength)
+                                    .withStringFromValueFunction ([unitText] (float value, int maximumLength)
                                                                   {
-                                                                      const auto text = textForValue (value, unit);
+                                                                      const auto text = textForValue (value, unitText);
                                                                       return maximumLength > 0 ? text.substring (0, maximumLength) : text; })
-                                    .withValueFromStringFunction ([unit = juce::String (unit)] (const juce::String& text)
-                                                                  { return valueForText (text, unit); });
+                                    .withValueFromStringFunction ([unitText] (const juce::String& text)
+                                                                  { return valueForText (text, unitText); });
 
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion },
                                                                  name,
