@@ -2,8 +2,12 @@
 #include "BlockTiming.h"
 
 #include "PluginProcessor.h"
+#include "dsp/Drive.h"
 #include "dsp/LofiPath.h"
+#include "dsp/Mix.h"
 #include "dsp/Noise.h"
+#include "dsp/OutputGain.h"
+#include "dsp/PreDelay.h"
 
 using namespace brakvel;
 using namespace brakvel::bench;
@@ -91,8 +95,8 @@ void runEngine (benchmark::State& state)
 }
 
 // One stage alone on a stereo block of noise, unpaced: its cost per block in CPU time.
-template <typename Stage>
-void runStage (benchmark::State& state, float amount)
+template <typename Stage, typename Process>
+void runStageWith (benchmark::State& state, Process&& process)
 {
     const int blockSize = (int) state.range (0);
     Stage stage;
@@ -104,13 +108,52 @@ void runStage (benchmark::State& state, float amount)
     {
         for (int channel = 0; channel < 2; ++channel)
             buffer.copyFrom (channel, 0, noise, channel, 0, blockSize);
-        stage.process (juce::dsp::AudioBlock<float> (buffer), amount);
+        process (stage, juce::dsp::AudioBlock<float> (buffer), noise);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 }
 
+template <typename Stage>
+void runStage (benchmark::State& state, float amount)
+{
+    runStageWith<Stage> (state, [amount] (Stage& stage, const juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>&)
+                         { stage.process (block, amount); });
+}
+
 void runLofiStage (benchmark::State& state) { runStage<LofiPath> (state, 0.4f); }
 void runNoiseStage (benchmark::State& state) { runStage<NoiseSource> (state, 0.2f); }
+void runDriveStage (benchmark::State& state) { runStage<Drive> (state, 12.0f); }
+// 24 dB on the quarter-scale noise: most samples leave the range near zero
+void runDriveStageLoud (benchmark::State& state) { runStage<Drive> (state, 24.0f); }
+void runWidthStage (benchmark::State& state) { runStage<StereoWidth> (state, 0.6f); }
+
+void runPreDelayStage (benchmark::State& state)
+{
+    runStageWith<PreDelay> (state, [] (PreDelay& stage, const juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>&)
+                            { stage.process (block, 20.0f, 0.5f); });
+}
+
+// The dry signal is the block's own noise again: a copy of it, blended.
+void runMixStage (benchmark::State& state)
+{
+    juce::AudioBuffer<float> dry (2, (int) state.range (0));
+    runStageWith<DryWetMix> (state, [&dry] (DryWetMix& stage, const juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>& noise)
+                             {
+                                 for (int channel = 0; channel < 2; ++channel)
+                                     dry.copyFrom (channel, 0, noise, channel, 0, dry.getNumSamples());
+                                 stage.process (block, juce::dsp::AudioBlock<float> (dry), 0.5f); });
+}
+
+// Ramping all the time: the target moves every block.
+void runOutputGainStage (benchmark::State& state)
+{
+    bool up = false;
+    runStageWith<OutputGain> (state, [&up] (OutputGain& stage, const juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>&)
+                              {
+                                  up = ! up;
+                                  stage.setGain (up ? 1.5f : 0.5f);
+                                  stage.process (block); });
+}
 
 void chainArguments (benchmark::internal::Benchmark* bench)
 {
@@ -130,4 +173,10 @@ void engineArguments (benchmark::internal::Benchmark* bench)
 BENCHMARK (runChain)->Name ("Chain")->ArgNames ({ "space", "block" })->Apply (chainArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runLofiStage)->Name ("LofiStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runNoiseStage)->Name ("NoiseStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (runPreDelayStage)->Name ("PreDelayStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (runDriveStage)->Name ("DriveStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (runDriveStageLoud)->Name ("DriveStageLoud")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (runWidthStage)->Name ("WidthStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (runMixStage)->Name ("MixStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (runOutputGainStage)->Name ("OutputGainStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runEngine)->Name ("Engine")->ArgNames ({ "space", "block" })->Apply (engineArguments)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -22,6 +22,18 @@ public:
     void process (const juce::dsp::AudioBlock<float>& block, float preampDb) const noexcept;
 };
 
+// tanh near zero, |x| < 0.625: x + x^3 p(x^2), a minimax fit on [0, 0.625].
+inline float tanhNearZero (float x) noexcept
+{
+    const float z = x * x;
+    return ((((-5.70498872745e-3f * z + 2.06390887954e-2f) * z - 5.37397155531e-2f) * z
+             + 1.33314422036e-1f)
+                * z
+            - 3.33332819422e-1f)
+               * z * x
+           + x;
+}
+
 // The hyperbolic tangent the stage uses: std::tanh to within two units in the
 // last place, at a fraction of its cost. Odd, and exactly +-1 from |x| = 9.5 on
 // (and for a NaN).
@@ -34,14 +46,7 @@ inline float tanhOf (float x) noexcept
     // arguments returns the first for a NaN), so no NaN reaches the integer step below
     const float magnitude = std::min (9.5f, std::abs (x));
 
-    // near zero: x + x^3 p(x^2), a minimax fit on [0, 0.625]
-    const float z = x * x;
-    const float small = ((((-5.70498872745e-3f * z + 2.06390887954e-2f) * z - 5.37397155531e-2f) * z
-                          + 1.33314422036e-1f)
-                             * z
-                         - 3.33332819422e-1f)
-                            * z * x
-                        + x;
+    const float small = tanhNearZero (x);
 
     // elsewhere: 1 - 2 / (e^(2|x|) + 1), e^y as 2^n e^r with |r| <= ln(2) / 2
     const float y = 2.0f * magnitude;

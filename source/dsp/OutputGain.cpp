@@ -22,12 +22,25 @@ void OutputGain::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     if (level.isSmoothing())
     {
-        for (int i = 0; i < numSamples; ++i)
+        // the ramp is a running sum, worked out a run at a time; the channels are
+        // then scaled by it several samples at once
+        constexpr int runLength = 64;
+        float gains[runLength];
+
+        for (int start = 0; start < numSamples; start += runLength)
         {
-            const float gain = level.getNextValue();
+            const int length = juce::jmin (runLength, numSamples - start);
+
+            for (int i = 0; i < length; ++i)
+                gains[i] = level.getNextValue();
 
             for (size_t channel = 0; channel < numChannels; ++channel)
-                block.getChannelPointer (channel)[i] *= gain;
+            {
+                auto* samples = block.getChannelPointer (channel) + start;
+
+                for (int i = 0; i < length; ++i)
+                    samples[i] *= gains[i];
+            }
         }
     }
     else

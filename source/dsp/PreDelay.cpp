@@ -56,32 +56,55 @@ void PreDelay::process (const juce::dsp::AudioBlock<float>& block, float predela
     const float baseSeconds = predelayMs * 0.001f;
     const int numSamples = (int) block.getNumSamples();
     const int numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-    float* channels[2] = { numChannels > 0 ? block.getChannelPointer (0) : nullptr,
-                           numChannels > 1 ? block.getChannelPointer (1) : nullptr };
 
-    for (int i = 0; i < numSamples; ++i)
+    float gains[runLength], phases[runLength], seconds[runLength];
+    Line::Delay delays[runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const float gain = inputGain.getNextValue();
+        const int length = juce::jmin (runLength, numSamples - start);
+
+        // the gain ramp and the oscillator's phase, each a running sum
+        for (int i = 0; i < length; ++i)
+        {
+            gains[i] = inputGain.getNextValue();
+            phases[i] = flutterPhase;
+            flutterPhase += increment;
+            if (flutterPhase > twoPi)
+                flutterPhase -= twoPi;
+        }
+
         // the modulation only ever lengthens the delay: 0 .. depth on top of the base
         // (exactly nothing without flutter, where the sine need not be computed)
-        const float modulation = depthSeconds > 0.0f ? (std::sin (flutterPhase) * 0.5f + 0.5f) * depthSeconds : 0.0f;
+        if (depthSeconds > 0.0f)
+        {
+            // std::sin of each phase, not a recurrence: the delay is rounded to a
+            // float, so a sine off by one unit now and then moves the read position
+            // by up to a thousandth of a sample, far above -120 dB on a loud signal;
+            // and the library's sine costs less per sample here than a vectorised
+            // double-precision polynomial that falls back on it where rounding is in doubt
+            for (int i = 0; i < length; ++i)
+                seconds[i] = std::sin (phases[i]);
 
-        flutterPhase += increment;
-        if (flutterPhase > twoPi)
-            flutterPhase -= twoPi;
+            for (int i = 0; i < length; ++i)
+                seconds[i] = baseSeconds + (seconds[i] * 0.5f + 0.5f) * depthSeconds;
+        }
+        else
+        {
+            std::fill (seconds, seconds + length, baseSeconds + 0.0f);
+        }
 
-        auto delaySamples = (float) ((double) (baseSeconds + modulation) * sampleRate);
-
-        // the line clamps to its length but not a NaN, which would index far outside it
-        if (! (delaySamples >= 0.0f))
-            delaySamples = 0.0f;
-
-        predelayLine.setDelay (delaySamples);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto delaySamples = (float) ((double) seconds[i] * sampleRate);
+            // the line clamps to its length but not a NaN, which would index far outside it
+            delays[i] = predelayLine.split (delaySamples >= 0.0f ? delaySamples : 0.0f);
+        }
 
         for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][i] = predelayLine.popThenPush (channel, channels[channel][i] * gain);
+            predelayLine.process (channel, block.getChannelPointer ((size_t) channel) + start, gains, delays, length);
 
-        predelayLine.advance();
+        predelayLine.advance (length);
     }
 }
 } // namespace brakvel

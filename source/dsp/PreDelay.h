@@ -36,50 +36,69 @@ public:
     // A linear-interpolating delay line for up to two channels that computes what
     // juce::dsp::DelayLine<float, Linear> computes, to the bit, when every sample
     // is read (popSample) and then written (pushSample); without its per-sample
-    // calls and divisions.
+    // calls and divisions, a channel over a run of samples at a time.
     class Line
     {
     public:
+        // A delay split as the framework splits it: whole samples and a fraction.
+        struct Delay
+        {
+            int whole = 0;
+            float fraction = 0.0f;
+        };
+
         // Clears the line.
         void setMaximumDelayInSamples (int maximumDelay);
         int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
         void reset() noexcept;
 
-        // The delay for the next sample, clamped to the line as the framework clamps it.
-        void setDelay (float delayInSamples) noexcept
+        // A delay in samples clamped to the line as the framework clamps it.
+        Delay split (float delayInSamples) const noexcept
         {
             const float delay = juce::jlimit (0.0f, (float) (totalSize - 1), delayInSamples);
-            delayInt = static_cast<int> (delay); // the floor: the delay is never negative (nor NaN)
-            delayFrac = delay - (float) delayInt;
+            const int whole = static_cast<int> (delay); // the floor: the delay is never negative (nor NaN)
+            return { whole, delay - (float) whole };
         }
 
-        // Reads the delayed sample of a channel, then writes the new one.
-        float popThenPush (int channel, float sample) noexcept
+        // For each of numSamples samples of one channel, from the line's current
+        // position on: reads the sample delays[i] back, writes signal[i] * gains[i]
+        // and hands back the sample read in its place. Leaves the position where it
+        // was: once every channel has had the run, advance by numSamples.
+        void process (int channel, float* signal, const float* gains, const Delay* delays, int numSamples) noexcept
         {
             auto* line = samples[(size_t) channel].data();
-            int index1 = position + delayInt;
-            int index2 = index1 + 1;
+            int writeAt = position;
 
-            if (index2 >= totalSize)
+            for (int i = 0; i < numSamples; ++i)
             {
-                index1 %= totalSize;
-                index2 %= totalSize;
-            }
+                // both read indices lie below twice the line's length
+                int index1 = writeAt + delays[i].whole;
+                int index2 = index1 + 1;
+                index1 -= index1 >= totalSize ? totalSize : 0;
+                index2 -= index2 >= totalSize ? totalSize : 0;
 
-            const float value1 = line[index1];
-            const float value2 = line[index2];
-            line[position] = sample;
-            return value1 + delayFrac * (value2 - value1);
+                const float value1 = line[index1];
+                const float value2 = line[index2];
+                line[writeAt] = signal[i] * gains[i];
+                signal[i] = value1 + delays[i].fraction * (value2 - value1);
+                writeAt = writeAt == 0 ? totalSize - 1 : writeAt - 1;
+            }
         }
 
-        // After every channel has had its sample: the line moves on by one.
-        void advance() noexcept { position = position == 0 ? totalSize - 1 : position - 1; }
+        // The line moves on by numSamples.
+        void advance (int numSamples) noexcept
+        {
+            position = (position - numSamples) % totalSize;
+            position += position < 0 ? totalSize : 0;
+        }
 
     private:
         std::array<std::vector<float>, 2> samples;
-        int totalSize = 4, position = 0, delayInt = 0;
-        float delayFrac = 0.0f;
+        int totalSize = 4, position = 0;
     };
+
+    // The samples of a block the stage works out its gains and delays for at a time.
+    static constexpr int runLength = 64;
 
 private:
     Line predelayLine;

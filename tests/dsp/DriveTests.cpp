@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -135,4 +136,45 @@ TEST (Drive, TanhIsWithinTwoUlpsEverywhere)
 
     // a NaN saturates rather than reaching the exponent's integer step
     EXPECT_EQ (std::abs (brakvel::tanhOf (std::numeric_limits<float>::quiet_NaN())), 1.0f);
+}
+
+// The stage's loop runs several samples at once (it is compiled apart from this
+// test, which calls tanhOf one sample at a time): every sample of a block comes
+// out as the scalar tanhOf of the driven sample, to the bit, in the vector body
+// and in the samples left over at the end, for values that take either branch,
+// the edges between them, zeros of both signs, subnormals, infinities and NaNs.
+TEST (Drive, TheBlockLoopComputesTheScalarTanhToTheBit)
+{
+    constexpr float preampDb = 12.0f;
+    const float gain = juce::Decibels::decibelsToGain (preampDb * 0.5f);
+
+    std::vector<float> values { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 0.625f / gain, -0.625f / gain,
+                                std::nextafter (0.625f / gain, 0.0f), 9.5f / gain, 12.0f,
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() };
+    for (int i = 0; i < 4000; ++i)
+        values.push_back ((float) std::sinh ((i - 2000) * 0.0037) * 0.37f);
+
+    for (int length : { 1, 3, 4, 7, 64, 1021, (int) values.size() })
+    {
+        juce::AudioBuffer<float> buffer (2, length);
+        for (int i = 0; i < length; ++i)
+        {
+            buffer.setSample (0, i, values[(size_t) i]);
+            buffer.setSample (1, i, values[values.size() - 1 - (size_t) i]);
+        }
+
+        applyDrive (buffer, length, preampDb);
+
+        for (int i = 0; i < length; ++i)
+        {
+            for (const auto& [channel, input] : { std::pair { 0, values[(size_t) i] }, std::pair { 1, values[values.size() - 1 - (size_t) i] } })
+            {
+                const float expected = brakvel::tanhOf (gain * input);
+                const float actual = buffer.getSample (channel, i);
+                ASSERT_EQ (std::memcmp (&actual, &expected, sizeof (float)), 0)
+                    << "length " << length << ", channel " << channel << ", sample " << i << ": " << input << " gave " << actual << ", not " << expected;
+            }
+        }
+    }
 }

@@ -254,7 +254,9 @@ TEST (PreDelay, WithoutARateLeavesTheOscillatorUsable)
 
 // The line computes what the framework's linear-interpolating delay line computes,
 // to the bit, for delays that change every sample, reach both ends of the line
-// and wrap around it, at rates whose half second is an odd number of samples.
+// and wrap around it, at rates whose half second is an odd number of samples;
+// the framework's line one sample at a time, both channels in turn, ours a run
+// of samples of one channel and then of the other, runs of every length.
 TEST (PreDelay, LineMatchesTheFrameworkDelayLineToTheBit)
 {
     for (const double rate : { 44100.0, 1234.5678, 22050.0 })
@@ -270,23 +272,142 @@ TEST (PreDelay, LineMatchesTheFrameworkDelayLineToTheBit)
 
         juce::Random random (7);
         const int length = 3 * maximumDelay + 1000;
+        constexpr int longestRun = brakvel::PreDelay::runLength;
+        float gains[longestRun], input[2][longestRun], output[2][longestRun], expected[2][longestRun];
+        brakvel::PreDelay::Line::Delay delays[longestRun];
 
-        for (int i = 0; i < length; ++i)
+        for (int start = 0; start < length;)
         {
-            // mostly inside the line, now and then past either end
-            const float delay = random.nextFloat() * 1.1f * (float) maximumDelay - 0.05f * (float) maximumDelay;
-            line.setDelay (delay);
-            reference.setDelay (juce::jlimit (0.0f, (float) maximumDelay, delay));
+            const int run = juce::jmin (length - start, 1 + random.nextInt (longestRun));
+
+            for (int i = 0; i < run; ++i)
+            {
+                // mostly inside the line, now and then past either end
+                const float delay = random.nextFloat() * 1.1f * (float) maximumDelay - 0.05f * (float) maximumDelay;
+                delays[i] = line.split (delay);
+                reference.setDelay (juce::jlimit (0.0f, (float) maximumDelay, delay));
+                gains[i] = random.nextFloat() * 2.0f;
+
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    input[channel][i] = output[channel][i] = random.nextFloat() * 2.0f - 1.0f;
+                    expected[channel][i] = reference.popSample (channel);
+                    reference.pushSample (channel, input[channel][i] * gains[i]);
+                }
+            }
+
+            for (int channel = 0; channel < 2; ++channel)
+                line.process (channel, output[channel], gains, delays, run);
+            line.advance (run);
+
+            for (int i = 0; i < run; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    ASSERT_EQ (output[channel][i], expected[channel][i]) << "sample " << start + i << ", channel " << channel;
+
+            start += run;
+        }
+    }
+}
+
+namespace
+{
+// The stage one sample at a time, as it is written plainly: the oscillator's sine
+// per sample and the framework's delay line.
+struct PlainPreDelay
+{
+    PlainPreDelay (double rate, int maximumBlock) : sampleRate (rate), line ((int) (0.5 * rate + 0.5))
+    {
+        line.prepare ({ rate, (juce::uint32) maximumBlock, 2 });
+        gain.reset (rate, 2.0 * maximumBlock / rate);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer, int start, int length, float predelayMs, float flutter)
+    {
+        constexpr float twoPi = 6.2831855f;
+        const float increment = (3.4f * flutter + 0.1f) * twoPi / (float) sampleRate;
+        const float depthSeconds = 0.02f * flutter;
+
+        for (int i = start; i < start + length; ++i)
+        {
+            const float g = gain.getNextValue();
+            const float modulation = depthSeconds > 0.0f ? (std::sin (phase) * 0.5f + 0.5f) * depthSeconds : 0.0f;
+            phase += increment;
+            if (phase > twoPi)
+                phase -= twoPi;
+
+            auto delay = (float) ((double) (predelayMs * 0.001f + modulation) * sampleRate);
+            line.setDelay (juce::jlimit (0.0f, (float) line.getMaximumDelayInSamples(), delay >= 0.0f ? delay : 0.0f));
 
             for (int channel = 0; channel < 2; ++channel)
             {
-                const float sample = random.nextFloat() * 2.0f - 1.0f;
-                const float expected = reference.popSample (channel);
-                reference.pushSample (channel, sample);
-                ASSERT_EQ (line.popThenPush (channel, sample), expected) << "sample " << i << ", channel " << channel;
+                const float out = line.popSample (channel);
+                line.pushSample (channel, buffer.getSample (channel, i) * g);
+                buffer.setSample (channel, i, out);
             }
-
-            line.advance();
         }
+    }
+
+    double sampleRate;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line;
+    juce::SmoothedValue<float> gain { 1.0f };
+    float phase = 0.0f;
+};
+
+struct PlainCase
+{
+    double sampleRate;
+    float predelayMs;
+    float flutter;
+    int blockSize;
+};
+} // namespace
+
+// The stage works out its gains and delays a run of samples at a time and then
+// runs each channel through the line: its output is the plain per-sample stage's
+// to the bit, with and without flutter, through gain ramps, a pre-delay that
+// changes, the oscillator's wraps, runs cut short by the block, delays past
+// the line's end and a line shorter than a run.
+TEST (PreDelay, BlockStageMatchesThePlainPerSampleStageToTheBit)
+{
+    const PlainCase cases[] = { { 44100.0, 20.0f, 0.0f, 512 }, { 48000.0, 0.0f, 0.0f, 64 }, { 48000.0, 20.0f, 0.5f, 64 }, { 48000.0, 200.0f, 1.0f, 65 }, { 44100.0, 1.0f, 0.01f, 1 }, { 96000.0, 33.3f, 0.73f, 480 }, { 22050.0, 490.0f, 1.0f, 127 }, { 48000.0, 600.0f, 0.3f, 2048 }, { 8000.0, 5.0f, 1.0f, 63 },
+                                // a line shorter than the stage's runs
+                                { 100.0, 200.0f, 1.0f, 512 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.predelayMs << " ms, flutter " << c.flutter << ", blocks of " << c.blockSize);
+        const int length = (int) c.sampleRate * 2;
+        juce::AudioBuffer<float> actual (2, length), expected (2, length);
+        juce::Random random (11);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                actual.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+        expected.makeCopyOf (actual);
+
+        brakvel::PreDelay stage;
+        stage.prepare ({ c.sampleRate, (juce::uint32) c.blockSize, 2 });
+        PlainPreDelay plain (c.sampleRate, c.blockSize);
+
+        for (int start = 0, block = 0; start < length; start += c.blockSize, ++block)
+        {
+            const int n = juce::jmin (c.blockSize, length - start);
+            // the input gain moves now and then, the pre-delay halves for a while
+            if (block % 37 == 5)
+            {
+                const float gain = 0.25f + (float) (block % 5) * 0.5f;
+                stage.setInputGain (gain);
+                plain.gain.setTargetValue (gain);
+            }
+            const float predelayMs = (start / c.blockSize) % 50 < 25 ? c.predelayMs : c.predelayMs * 0.5f;
+
+            juce::AudioBuffer<float> part (actual.getArrayOfWritePointers(), 2, start, n);
+            stage.process (juce::dsp::AudioBlock<float> (part), predelayMs, c.flutter);
+            plain.process (expected, start, n, predelayMs, c.flutter);
+            ASSERT_EQ (stage.getFlutterPhase(), plain.phase) << "after sample " << start + n;
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i)) << "channel " << channel << ", sample " << i;
     }
 }
