@@ -148,7 +148,7 @@ std::shared_ptr<ResponseSpectra> SpectraCache::find (const SpectraKey& key)
 {
     const std::lock_guard<std::mutex> lock (cacheMutex);
 
-    // sets nobody uses any more leave their entries behind
+    // drops the entries whose set has gone with its last engine
     for (auto it = cache.begin(); it != cache.end();)
         it = it->second.expired() ? cache.erase (it) : std::next (it);
 

@@ -51,6 +51,20 @@ std::shared_ptr<T> make()
     return std::make_shared<T>();
 }
 
+// A stage whose own prepare and reset are all it needs; `process` gets the
+// stage and the block.
+template <typename T, typename Process>
+Stage plainStage (Process process)
+{
+    auto s = make<T>();
+    return Stage { [s] (const auto& spec)
+                   { s->prepare (spec); },
+                   [s]
+                   { s->reset(); },
+                   [s, process] (const auto& block)
+                   { process (*s, block); } };
+}
+
 const StageCase stageCases[] = {
     { "pre-delay with an input gain ramp", []
       {
@@ -66,48 +80,20 @@ const StageCase stageCases[] = {
       },
       true },
     { "drive at 12 dB", []
-      {
-          auto s = make<brakvel::Drive>();
-          return Stage { [s] (const auto& spec)
-                         { s->prepare (spec); },
-                         [s]
-                         { s->reset(); },
-                         [s] (const auto& block)
-                         { s->process (block, 12.0f); } };
-      },
+      { return plainStage<brakvel::Drive> ([] (auto& stage, const auto& block)
+                                           { stage.process (block, 12.0f); }); },
       true },
     { "lo-fi at 60 %", []
-      {
-          auto s = make<brakvel::LofiPath>();
-          return Stage { [s] (const auto& spec)
-                         { s->prepare (spec); },
-                         [s]
-                         { s->reset(); },
-                         [s] (const auto& block)
-                         { s->process (block, 0.6f); } };
-      },
+      { return plainStage<brakvel::LofiPath> ([] (auto& stage, const auto& block)
+                                              { stage.process (block, 0.6f); }); },
       true },
     { "width at 30 %", []
-      {
-          auto s = make<brakvel::StereoWidth>();
-          return Stage { [s] (const auto& spec)
-                         { s->prepare (spec); },
-                         [s]
-                         { s->reset(); },
-                         [s] (const auto& block)
-                         { s->process (block, 0.3f); } };
-      },
+      { return plainStage<brakvel::StereoWidth> ([] (auto& stage, const auto& block)
+                                                 { stage.process (block, 0.3f); }); },
       true },
     { "dry/wet mix at 40 %", []
-      {
-          auto s = make<brakvel::DryWetMix>();
-          return Stage { [s] (const auto& spec)
-                         { s->prepare (spec); },
-                         [s]
-                         { s->reset(); },
-                         [s] (const auto& block)
-                         { mixWithDerivedDry (*s, block, 0.4f); } };
-      },
+      { return plainStage<brakvel::DryWetMix> ([] (auto& stage, const auto& block)
+                                               { mixWithDerivedDry (stage, block, 0.4f); }); },
       false },
     { "noise at 50 %", []
       {

@@ -8,12 +8,6 @@
 
 #include <cstdlib>
 
-namespace
-{
-// At least this share of the window must be dark, light and coloured each.
-constexpr float minimumShare = 0.002f;
-} // namespace
-
 TEST (Lv2Editor, OpensInARealWindowTwiceAndIsNotBlank)
 {
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
@@ -36,11 +30,7 @@ TEST (Lv2Editor, OpensInARealWindowTwiceAndIsNotBlank)
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
 
-        editor->setTopLeftPosition (80, 80);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
-        editor->setVisible (true);
-        editor->toFront (true);
-        brakvel::host::runMessageLoopFor (2500);
+        brakvel::test::showInRealWindow (*editor, 2500);
 
         // the plug-in's UI sizes the host's window: its fixed 800 x 600
         EXPECT_EQ (editor->getWidth(), 800);
@@ -50,11 +40,7 @@ TEST (Lv2Editor, OpensInARealWindowTwiceAndIsNotBlank)
         ASSERT_TRUE (screen.isValid()) << "xwd -root failed";
         const auto census = brakvel::test::takeCensus (screen, editor->getScreenBounds());
         ASSERT_GT (census.total, 0);
-        const auto share = [&census] (int count)
-        { return (float) count / (float) census.total; };
-        EXPECT_GT (share (census.dark), minimumShare) << "no dark pixels";
-        EXPECT_GT (share (census.light), minimumShare) << "no light pixels";
-        EXPECT_GT (share (census.coloured), minimumShare) << "no colour";
+        EXPECT_TRUE (brakvel::test::looksDrawn (census));
 
         editor.reset();
         brakvel::host::runMessageLoopFor (200);

@@ -9,9 +9,6 @@ namespace
 {
 constexpr int settleMilliseconds = 1500;
 
-// At least this share of the window must be dark, light and coloured each.
-constexpr float minimumShare = 0.002f;
-
 bool hasDisplay()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
@@ -55,11 +52,7 @@ TEST (EditorWindow, OpensInARealWindowThreeTimesAndIsNotBlank)
         ASSERT_NE (editor, nullptr);
 
         editor->setName ("Brakvel");
-        editor->setTopLeftPosition (80, 80);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
-        editor->setVisible (true);
-        editor->toFront (true);
-        brakvel::host::runMessageLoopFor (settleMilliseconds);
+        brakvel::test::showInRealWindow (*editor, settleMilliseconds);
 
         // the plug-in's view sizes the host's window: its fixed 800 x 600
         EXPECT_EQ (editor->getWidth(), 800);
@@ -75,11 +68,7 @@ TEST (EditorWindow, OpensInARealWindowThreeTimesAndIsNotBlank)
         const brakvel::test::PixelCensus census = brakvel::test::takeCensus (screen, window);
         ASSERT_EQ (census.total, 800 * 600);
 
-        const auto share = [&census] (int count)
-        { return (float) count / (float) census.total; };
-        EXPECT_GT (share (census.dark), minimumShare) << "no dark pixels";
-        EXPECT_GT (share (census.light), minimumShare) << "no light pixels";
-        EXPECT_GT (share (census.coloured), minimumShare) << "no colour";
+        EXPECT_TRUE (brakvel::test::looksDrawn (census));
 
         // BRAKVEL_EDITOR_CAPTURE=file.png keeps the first capture for a look
         const auto keep = juce::SystemStats::getEnvironmentVariable ("BRAKVEL_EDITOR_CAPTURE", {});

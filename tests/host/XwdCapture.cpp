@@ -1,5 +1,7 @@
 #include "XwdCapture.h"
 
+#include "MessageLoop.h"
+
 namespace brakvel::test
 {
 namespace
@@ -122,5 +124,31 @@ PixelCensus takeCensus (const juce::Image& image, juce::Rectangle<int> area)
     }
 
     return census;
+}
+::testing::AssertionResult looksDrawn (const PixelCensus& census, float minimumShare)
+{
+    if (census.total <= 0)
+        return ::testing::AssertionFailure() << "no pixels in the window's area";
+
+    const auto share = [&census] (int count)
+    { return (float) count / (float) census.total; };
+
+    if (share (census.dark) <= minimumShare)
+        return ::testing::AssertionFailure() << "no dark pixels";
+    if (share (census.light) <= minimumShare)
+        return ::testing::AssertionFailure() << "no light pixels";
+    if (share (census.coloured) <= minimumShare)
+        return ::testing::AssertionFailure() << "no colour";
+
+    return ::testing::AssertionSuccess();
+}
+
+void showInRealWindow (juce::Component& editor, int settleMilliseconds)
+{
+    editor.setTopLeftPosition (80, 80);
+    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
+    editor.setVisible (true);
+    editor.toFront (true);
+    brakvel::host::runMessageLoopFor (settleMilliseconds);
 }
 } // namespace brakvel::test

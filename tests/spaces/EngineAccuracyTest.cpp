@@ -196,7 +196,7 @@ TEST (EngineAccuracy, ClicksAtEveryBoundaryComeBackInPlace)
 // The audio thread computes the chunks itself (offline) until the input history
 // has wrapped; then the worker takes over in real time, as a worker held up
 // under load would: the last chunk of the response needs the spectrum of the
-// first input, which the history no longer holds. The click at the very end
+// first input, which has left the input history by then. The click at the very end
 // must still come back.
 TEST (EngineAccuracy, WorkerTakingOverLateInALongResponseKeepsItsEnd)
 {
