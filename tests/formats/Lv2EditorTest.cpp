@@ -4,6 +4,7 @@
 
 #include "HostFixture.h"
 #include "MessageLoop.h"
+#include "RealWindow.h"
 #include "XwdCapture.h"
 
 #include <cstdlib>

@@ -3,6 +3,7 @@
 
 #include "HostFixture.h"
 #include "MessageLoop.h"
+#include "RealWindow.h"
 #include "XwdCapture.h"
 
 namespace

@@ -1,7 +1,5 @@
 #include "XwdCapture.h"
 
-#include "MessageLoop.h"
-
 namespace brakvel::test
 {
 namespace
@@ -125,6 +123,7 @@ PixelCensus takeCensus (const juce::Image& image, juce::Rectangle<int> area)
 
     return census;
 }
+
 ::testing::AssertionResult looksDrawn (const PixelCensus& census, float minimumShare)
 {
     if (census.total <= 0)
@@ -143,12 +142,4 @@ PixelCensus takeCensus (const juce::Image& image, juce::Rectangle<int> area)
     return ::testing::AssertionSuccess();
 }
 
-void showInRealWindow (juce::Component& editor, int settleMilliseconds)
-{
-    editor.setTopLeftPosition (80, 80);
-    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
-    editor.setVisible (true);
-    editor.toFront (true);
-    brakvel::host::runMessageLoopFor (settleMilliseconds);
-}
 } // namespace brakvel::test

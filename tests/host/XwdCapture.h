@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,4 @@ PixelCensus takeCensus (const juce::Image& image, juce::Rectangle<int> area);
 // Success when more than `minimumShare` of the census is dark, light and
 // coloured each: a window that shows the editor rather than a blank.
 ::testing::AssertionResult looksDrawn (const PixelCensus& census, float minimumShare = 0.002f);
-
-// Puts an editor on the desktop the way a host shows it (a window with a title
-// bar and a close button at 80, 80, in front) and runs the message loop for
-// `settleMilliseconds` so that it is mapped and painted.
-void showInRealWindow (juce::Component& editor, int settleMilliseconds);
 } // namespace brakvel::test
