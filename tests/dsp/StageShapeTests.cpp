@@ -57,8 +57,8 @@ template <typename T, typename Process>
 Stage plainStage (Process process)
 {
     auto s = make<T>();
-    return Stage { [s] (const auto& spec)
-                   { s->prepare (spec); },
+    return Stage { [s] (const auto& processSpec)
+                   { s->prepare (processSpec); },
                    [s]
                    { s->reset(); },
                    [s, process] (const auto& block)
