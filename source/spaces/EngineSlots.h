@@ -94,9 +94,8 @@ private:
     int xfadeSteps = 0;
     juce::uint64 installedSerial = 0;
 
-    // the hand-over: an engine (owned) and whether it switches at once
+    // the hand-over: an engine (owned; it says itself whether it switches at once)
     std::atomic<SpaceEngine*> pendingConv { nullptr };
-    std::atomic<bool> pendingImmediate { false };
     // the latest serial ever parked: an older build that finishes late never displaces it
     std::atomic<juce::uint64> parkedSerial { 0 };
 

@@ -77,7 +77,7 @@ TEST (RealtimeSanitizer, Soak)
     for (const auto& spec : parameterSpecs)
     {
         values.push_back (processor.apvts.getRawParameterValue (spec.id));
-        ids.add (spec.id);
+        ids.emplace_back (spec.id);
     }
 
     // one oversized block, once; the other sizes within the prepared one
@@ -110,7 +110,7 @@ TEST (RealtimeSanitizer, Soak)
                               if (random.nextInt (50) == 0)
                                   plain = awkwardValue (random, spec);
                               if (spec.value != &ParameterValues::space || random.nextInt (200) == 0)
-                                  automateOnAudioThread (processor, *values[which], ids[(int) which], plain);
+                                  automateOnAudioThread (processor, *values[which], ids[which], plain);
 
                               juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), 2, size);
                               for (int channel = 0; channel < 2; ++channel)
