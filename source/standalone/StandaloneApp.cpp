@@ -191,11 +191,14 @@ private:
         }
 
         ++polls;
+        refreshOpenedSettingsDialog();
 
         if (polls % keepStateEveryPolls == 0)
             keepState();
 
-        if (polls % lookForDeviceEveryPolls == 0 && window != nullptr && window->getDeviceManager().getCurrentAudioDevice() == nullptr)
+        // (not while the user chooses in the settings dialog)
+        if (polls % lookForDeviceEveryPolls == 0 && settingsDialog == nullptr && window != nullptr
+            && window->getDeviceManager().getCurrentAudioDevice() == nullptr)
             openFirstWorkingDevice();
     }
 
@@ -233,7 +236,46 @@ private:
                 return true;
         }
 
+        // no type has a device: the settings dialog still shows a type, whose list can be opened
+        if (devices.getCurrentAudioDeviceType().isEmpty() && ! devices.getAvailableDeviceTypes().isEmpty())
+            devices.setCurrentAudioDeviceType (devices.getAvailableDeviceTypes().getFirst()->getTypeName(), false);
+
         return false;
+    }
+
+    static bool containsDeviceSelector (juce::Component& component)
+    {
+        if (dynamic_cast<juce::AudioDeviceSelectorComponent*> (&component) != nullptr)
+            return true;
+
+        for (auto* child : component.getChildren())
+            if (containsDeviceSelector (*child))
+                return true;
+
+        return false;
+    }
+
+    // The settings dialog lists what each device type found at its last scan:
+    // when the dialog opens, every type scans afresh and the dialog is refreshed.
+    void refreshOpenedSettingsDialog()
+    {
+        juce::Component* dialog = nullptr;
+        auto& modal = *juce::ModalComponentManager::getInstance();
+
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (auto* candidate = dynamic_cast<juce::DialogWindow*> (modal.getModalComponent (i)); candidate != nullptr && containsDeviceSelector (*candidate))
+                dialog = candidate;
+
+        if (dialog != nullptr && dialog != settingsDialog.getComponent() && window != nullptr)
+        {
+            auto& devices = window->getDeviceManager();
+            for (auto* type : devices.getAvailableDeviceTypes())
+                type->scanForDevices();
+
+            devices.sendChangeMessage();
+        }
+
+        settingsDialog = dialog;
     }
 
     // A run that ends without a device records its device type with no device
@@ -283,6 +325,7 @@ private:
     juce::ApplicationProperties settings;
     WholeIconLookAndFeel alertLook; // outlives the message, deleted before it in shutdown
     juce::Component::SafePointer<juce::AlertWindow> message;
+    juce::Component::SafePointer<juce::Component> settingsDialog; // the one last refreshed
     std::unique_ptr<juce::XmlElement> savedAudioSetup; // as the settings held it at start
     int polls = 0;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
