@@ -346,8 +346,9 @@ TEST (Standalone, KeepsAChangeWhenEndedBySignals)
 
 // Started with no device, the application records no device choice with empty
 // names; started again, it finds a JACK server (dummy back end) started after
-// it, without a restart, and records that choice.
-TEST (Standalone, FindsAJackServerStartedLaterAndRecordsNoEmptyDeviceChoice)
+// it, without a restart, and records that choice; started with a saved device
+// that is gone, it plays through the server and says so.
+TEST (Standalone, FindsItsDeviceAndRecordsNoEmptyDeviceChoice)
 {
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
         << "needs a display: run through scripts/with-display.sh";
@@ -391,6 +392,32 @@ TEST (Standalone, FindsAJackServerStartedLaterAndRecordsNoEmptyDeviceChoice)
     ASSERT_NE (setup, nullptr);
     EXPECT_EQ (setup->getStringAttribute ("deviceType"), "JACK");
     EXPECT_TRUE (setup->getStringAttribute ("audioOutputDeviceName").isNotEmpty()) << setup->toString();
+
+    // A saved device that is gone: the application plays through the one that works, and says so.
+    {
+        const auto settingsFile = home.getChildFile (".config/Brakvel.settings");
+        auto settings = juce::parseXML (settingsFile);
+        ASSERT_NE (settings, nullptr);
+        for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
+        {
+            if (auto* saved = value->getStringAttribute ("name") == "audioSetup" ? value->getFirstChildElement() : nullptr)
+            {
+                saved->setAttribute ("deviceType", "ALSA");
+                saved->setAttribute ("audioOutputDeviceName", "hw:Gone");
+                saved->setAttribute ("audioInputDeviceName", "hw:Gone");
+            }
+        }
+        ASSERT_TRUE (settings->writeTo (settingsFile));
+    }
+
+    StandaloneRun withGoneDevice (home, server);
+    EXPECT_TRUE (waitFor ([]
+                          { return windowWithTitle ("Brakvel: another audio device").isNotEmpty(); },
+                          30000))
+        << commandOutput ({ "xwininfo", "-root", "-tree" });
+    EXPECT_TRUE (commandOutput ({ "jack_lsp", "--server", server }).contains ("Brakvel:"));
+    ::kill (withGoneDevice.pid(), SIGTERM);
+    EXPECT_TRUE (withGoneDevice.waitForEnd (15000));
 
     home.deleteRecursively();
 }
