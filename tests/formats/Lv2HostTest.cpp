@@ -353,7 +353,7 @@ TEST (Lv2Host, AnLv2StateRestoresEveryParameterInAFreshInstanceAndInTheVst3)
 // warm-up every processBlock is counted on this thread. (JUCE's LV2 hosting
 // itself allocates in a parameter's setValue, which a host calls outside the
 // block; that is left out.)
-TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothing)
+TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothingWhilePlaying)
 {
     auto lv2 = loadLv2();
     ASSERT_NE (lv2, nullptr);
@@ -368,6 +368,22 @@ TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothing)
     int position = 0;
     brakvel::test::AllocationTally total;
 
+    // a transport playing from 2 s on, so the flutter follows the timeline (full flutter)
+    struct PlayingHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setTimeInSamples (samples);
+            return info;
+        }
+
+        juce::int64 samples = 2 * (juce::int64) testRate;
+    } playHead;
+    lv2->setPlayHead (&playHead);
+    parameters.find (ID::flutter)->parameter->setValue (1.0f);
+
     const auto runBlock = [&] (int index, bool counted)
     {
         for (int channel = 0; channel < 2; ++channel)
@@ -378,6 +394,8 @@ TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothing)
         parameters.find (ID::reverb)->parameter->setValue (wave);
         parameters.find (ID::input)->parameter->setValue (1.0f - wave);
         parameters.find (ID::width)->parameter->setValue (wave * 0.5f);
+
+        playHead.samples += test::testBlock;
 
         if (! counted)
         {
@@ -402,6 +420,7 @@ TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothing)
     EXPECT_EQ (total.deallocations, 0);
     EXPECT_GT (buffer.getMagnitude (0, test::testBlock), 0.0f);
     lv2->releaseResources();
+    lv2->setPlayHead (nullptr);
 }
 
 // With full flutter, bounces repeat: the same instance bouncing a region twice
