@@ -10,8 +10,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// the LV2 headers' own inline functions declare with parentheses GCC warns about
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+#pragma GCC diagnostic pop
 #include <lv2/core/lv2.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
@@ -39,7 +43,7 @@ struct Reporter
 {
     juce::AudioProcessor* processor = nullptr;
     std::vector<LV2_URID> parameterUrids; // by parameter index
-    LV2_URID atomSequence = 0, atomObject = 0, atomBlank = 0, atomUrid = 0, atomFloat = 0;
+    LV2_URID atomSequence = 0, atomObject = 0, atomBlank = 0, atomUrid = 0;
     LV2_URID patchGet = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
     LV2_URID_Map map {};
     uint32_t controlPort = 0, notifyPort = 0;
@@ -57,7 +61,7 @@ struct Reporter
         if (control == nullptr || control->atom.type != atomSequence)
             return bits;
 
-        LV2_ATOM_SEQUENCE_FOREACH (control, event)
+        for (auto* event = lv2_atom_sequence_begin (&control->body); ! lv2_atom_sequence_is_end (&control->body, control->atom.size, event); event = lv2_atom_sequence_next (event))
         {
             if (event->body.type != atomObject && event->body.type != atomBlank)
                 continue;
@@ -121,7 +125,7 @@ struct Reporter
         // after the client's events, at the time of its last one; what the client
         // reported itself needs no second report
         int64_t time = 0;
-        LV2_ATOM_SEQUENCE_FOREACH (notify, event)
+        for (auto* event = lv2_atom_sequence_begin (&notify->body); ! lv2_atom_sequence_is_end (&notify->body, notify->atom.size, event); event = lv2_atom_sequence_next (event))
         {
             time = event->time.frames;
             bits &= ~reportedBy (event);
@@ -210,12 +214,12 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     auto reporter = std::make_unique<Reporter>();
     reporter->processor = createdProcessor;
     reporter->map = *map;
-    auto mapUri = [map] (const char* uri) { return map->map (map->handle, uri); };
+    auto mapUri = [map] (const char* uri)
+    { return map->map (map->handle, uri); };
     reporter->atomSequence = mapUri (LV2_ATOM__Sequence);
     reporter->atomObject = mapUri (LV2_ATOM__Object);
     reporter->atomBlank = mapUri (LV2_ATOM__Blank);
     reporter->atomUrid = mapUri (LV2_ATOM__URID);
-    reporter->atomFloat = mapUri (LV2_ATOM__Float);
     reporter->patchGet = mapUri (LV2_PATCH__Get);
     reporter->patchSet = mapUri (LV2_PATCH__Set);
     reporter->patchProperty = mapUri (LV2_PATCH__property);

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+// the LV2 headers' own inline functions declare with parentheses GCC warns about
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+#pragma GCC diagnostic pop
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
@@ -156,7 +160,7 @@ public:
         EXPECT_EQ (out->atom.type, urids.map (LV2_ATOM__Sequence));
         const std::string prefix = BRAKVEL_LV2_URI ":";
 
-        LV2_ATOM_SEQUENCE_FOREACH (out, event)
+        for (auto* event = lv2_atom_sequence_begin (&out->body); ! lv2_atom_sequence_is_end (&out->body, out->atom.size, event); event = lv2_atom_sequence_next (event))
         {
             if (event->body.type != urids.map (LV2_ATOM__Object))
                 continue;
