@@ -137,7 +137,20 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (getTotalNumInputChannels() == 1 && numChannels >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
+    chain.setTransport (readTransport());
     chain.process (buffer, parameters.read(), spaceLoader, isNonRealtime());
+}
+
+brakvel::PreDelay::Transport BrakvelAudioProcessor::readTransport() const noexcept
+{
+    brakvel::PreDelay::Transport transport;
+
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto samples = position->getTimeInSamples())
+                transport = { true, position->getIsPlaying(), *samples };
+
+    return transport;
 }
 
 //==============================================================================

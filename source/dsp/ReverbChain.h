@@ -36,6 +36,9 @@ public:
     // `engines` gives the space's convolution. Does nothing before the first preparation.
     void process (juce::AudioBuffer<float>& buffer, const ParameterValues& values, SpaceLoader& engines, bool offline) BRAKVEL_NONBLOCKING;
 
+    // Where the next block lies on the host's timeline (the flutter follows it).
+    void setTransport (const PreDelay::Transport& transport) noexcept { preDelay.setTransport (transport); }
+
     // Gives the three scratch buffers this shape (allocates only when growing).
     void resizeScratch (int numChannels, int numSamples);
 
