@@ -83,7 +83,7 @@ private:
     // Text gathered so far becomes a child of its own, before the next element.
     void keepPendingText()
     {
-        if (openElements.empty() || openElements.back().pendingText.isEmpty())
+        if (openElements.empty() || openElements.back().pendingText.empty())
             return;
 
         auto& open = openElements.back();
@@ -110,7 +110,7 @@ private:
                                    juce::String::fromUTF8 (attributes[i + 1]));
         }
 
-        openElements.push_back ({ std::move (element), {} });
+        openElements.push_back ({ std::move (element), {}, {} });
         rootStarted = true;
     }
 

@@ -2,6 +2,7 @@
 // alone: lying and damaged files of every container it reads, each with the
 // output length, the message and the exit status it must give.
 
+#include "AudioFiles.h"
 #include "HostFixture.h"
 
 #include <sys/stat.h>
@@ -224,9 +225,13 @@ TEST (RenderInput, LengthComesFromTheDataWhateverTheHeaderSays)
         EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
 
         if (juce::String (c.message).isEmpty())
+        {
             EXPECT_TRUE (result.output.trim().isEmpty()) << result.output;
+        }
         else
+        {
             EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        }
 
         EXPECT_LE (juce::StringArray::fromLines (result.output.trim()).size(), 1) << result.output;
         EXPECT_EQ (output.existsAsFile() ? samplesIn (output) : -1, c.outputLength) << result.output;

@@ -2,6 +2,7 @@
 // WAV headers for deeper samples, a progress line that fits the terminal, the
 // summary on standard error, and the values a render used.
 
+#include "AudioFiles.h"
 #include "HostFixture.h"
 #include "ProgressBar.h"
 #include "Quantiser.h"
@@ -90,22 +91,25 @@ double meanInSteps (const juce::File& file)
 
 TEST (RenderOutput, DitherLeavesNoMeanErrorAndNothingThatFollowsTheSignal)
 {
-    // a sine of 0.58 steps: -95 dBFS at 16 bits
+    // sines of under half a step, of 0.58 steps (-95 dBFS at 16 bits) and of a few steps
     for (const int bits : { 16, 24 })
     {
-        SCOPED_TRACE (bits);
-        render::Quantiser dithered (bits, true);
-        const auto statistics = quantiseQuietSine (dithered, bits, 0.58);
-        EXPECT_NEAR (statistics.mean, 0.0, 0.05);
-        EXPECT_NEAR (statistics.correlation, 0.0, 0.05);
-        EXPECT_NEAR (statistics.variance, 0.25, 0.02); // rounding's 1/12 plus the triangle's 1/6
+        for (const double amplitude : { 0.45, 0.58, 3.3 })
+        {
+            SCOPED_TRACE (juce::String (bits) + " bits, " + juce::String (amplitude) + " steps");
+            render::Quantiser dithered (bits, true);
+            const auto statistics = quantiseQuietSine (dithered, bits, amplitude);
+            EXPECT_NEAR (statistics.mean, 0.0, 0.05);
+            EXPECT_NEAR (statistics.correlation, 0.0, 0.05);
+            EXPECT_NEAR (statistics.variance, 0.25, 0.02); // rounding's 1/12 plus the triangle's 1/6
+        }
     }
 
-    // rounding alone has no mean either, but its error is the signal itself turned over
+    // rounding alone has no mean either, but under half a step its error is the signal turned over
     render::Quantiser rounded (16, false);
-    const auto statistics = quantiseQuietSine (rounded, 16, 0.58);
+    const auto statistics = quantiseQuietSine (rounded, 16, 0.45);
     EXPECT_NEAR (statistics.mean, 0.0, 0.05);
-    EXPECT_LT (statistics.correlation, -0.5);
+    EXPECT_LT (statistics.correlation, -0.99);
 }
 
 TEST (RenderOutput, QuantiserClipsAtFullScaleAndRoundsToTheNearestStep)
@@ -197,7 +201,9 @@ TEST (RenderOutput, TheProgressLineFitsAnyWidth)
         EXPECT_TRUE (line.startsWith ("42%") || line.contains (" 42%")) << line;
 
         if (columns >= 60)
+        {
             EXPECT_TRUE (line.contains ("[") && line.endsWith ("about 3:04 left")) << line;
+        }
     }
 }
 
@@ -213,8 +219,11 @@ TEST (RenderOutput, ATerminalGetsOneLineOfProgressAndTheRestGoesToStandardError)
 
     for (const auto& segment : juce::StringArray::fromTokens (narrow.output, "\r\n", ""))
     {
+        if (! segment.contains ("%") || segment.startsWith ("wrote "))
+            continue; // the summary is a line of its own
+
         EXPECT_LE (segment.length(), 49) << segment;
-        drawn += segment.contains ("%") ? 1 : 0;
+        ++drawn;
     }
 
     EXPECT_GT (drawn, 0) << narrow.output;

@@ -1,6 +1,7 @@
 // brakvel-render against hostile state files, and against a disk that fills
 // while the plot or the state is written: one line, exit 1, old files kept.
 
+#include "AudioFiles.h"
 #include "HostFixture.h"
 
 using namespace brakvel;
@@ -63,7 +64,7 @@ TEST (RenderSafety, HostileAndForeignStatesAreRefusedInOneLine)
     manyAttributes << "/></PARAMS>";
 
     const StateCase cases[] = {
-        { "deep nesting in the host's document", block (nested ("VST3PluginState", 200000)), 1, "is refused (elements nested deeper than 64)" },
+        { "deep nesting in the host's document", block (nested ("a", 100000)), 1, "is refused (elements nested deeper than 64)" },
         { "deep nesting in the plug-in's block", hosted (block (nested ("PARAMS", 5000))), 1, "the plug-in's settings in the state file are refused (elements nested deeper than 64)" },
         { "a processing instruction after text", block ("<PARAMS>text<?pi data?></PARAMS>"), 1, "is refused (a processing instruction inside the document)" },
         { "entity expansion", block (laughs), 1, "is refused (a document type declaration (entities))" },
@@ -83,7 +84,12 @@ TEST (RenderSafety, HostileAndForeignStatesAreRefusedInOneLine)
         ASSERT_TRUE (folder.file ("hostile.state").replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         folder.file ("out.wav").deleteFile();
 
-        const auto result = test::runRender ({ "in.wav", "out.wav", "--tail", "0", "--state", "hostile.state", "-v" }, folder.get());
+        // verbose where the run goes on, to see the values it took
+        juce::StringArray arguments { "in.wav", "out.wav", "--tail", "0", "--state", "hostile.state" };
+        if (c.exitCode == 0)
+            arguments.add ("-v");
+
+        const auto result = test::runRender (arguments, folder.get());
         EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
 

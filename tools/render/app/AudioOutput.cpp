@@ -7,6 +7,8 @@
 #include <csignal>
 #include <limits>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,117 @@ bool writeAll (int fd, const void* data, size_t size)
 
     return true;
 }
+// A file written unbuffered with every write checked, then flushed to the disk
+// and closed, checked too, when the writer that owns it lets it go. The first
+// failure is kept, in the system's words, in the string it was given.
+class CheckedFileStream : public juce::OutputStream
+{
+public:
+    CheckedFileStream (const juce::File& file, juce::String& failureToKeep)
+        : fd (::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
+          failure (failureToKeep)
+    {
+        if (fd < 0)
+            note (errno);
+    }
+
+    ~CheckedFileStream() override
+    {
+        if (fd < 0)
+            return;
+
+        if (::fsync (fd) != 0 && errno != EINVAL)
+            note (errno);
+
+        if (::close (fd) != 0)
+            note (errno);
+    }
+
+    bool openedOk() const { return fd >= 0; }
+
+    void flush() override {}
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
+        {
+            note (errno);
+            return false;
+        }
+
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    bool write (const void* data, size_t size) override
+    {
+        if (! writeAll (fd, data, size))
+        {
+            note (errno);
+            return false;
+        }
+
+        position += (juce::int64) size;
+        return true;
+    }
+
+private:
+    void note (int code)
+    {
+        if (failure.isEmpty())
+            failure = juce::String::fromUTF8 (std::strerror (code));
+    }
+
+    int fd;
+    juce::int64 position = 0;
+    juce::String& failure;
+};
+
+// The framework writes a stereo WAV's format chunk in the plain kind whatever
+// its depth, behind a JUNK chunk that leaves room for the extensible kind: the
+// extensible chunk goes in that room, the same bytes long, so nothing moves.
+juce::String makeFormatExtensible (const juce::File& file, int bits)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+
+    if (fd < 0)
+        return juce::String::fromUTF8 (std::strerror (errno));
+
+    char header[96] = {};
+    const bool asExpected = ::pread (fd, header, sizeof (header), 0) == (ssize_t) sizeof (header) && std::memcmp (header, "RIFF", 4) == 0
+                            && std::memcmp (header + 12, "JUNK", 4) == 0 && juce::ByteOrder::littleEndianInt (header + 16) == 52
+                            && std::memcmp (header + 72, "fmt ", 4) == 0 && juce::ByteOrder::littleEndianInt (header + 76) == 16;
+    juce::String error;
+
+    if (asExpected)
+    {
+        const auto* plain = header + 80; // tag, channels, rate, bytes per second, block align, bits
+        juce::MemoryOutputStream chunks;
+        chunks.write ("JUNK", 4);
+        chunks.writeInt (28);
+        chunks.writeRepeatedByte (0, 28);
+        chunks.write ("fmt ", 4);
+        chunks.writeInt (40);
+        chunks.writeShort ((short) 0xfffe);
+        chunks.write (plain + 2, 14);
+        chunks.writeShort (22); // the extension's size
+        chunks.writeShort ((short) bits); // valid bits
+        chunks.writeInt (3); // front left, front right
+        chunks.write (plain, 2); // the sub-format GUID: the tag, then the fixed rest
+        chunks.write ("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
+
+        if (::pwrite (fd, chunks.getData(), chunks.getDataSize(), 12) != (ssize_t) chunks.getDataSize() || ::fsync (fd) != 0)
+            error = juce::String::fromUTF8 (std::strerror (errno));
+    }
+
+    if (::close (fd) != 0 && error.isEmpty())
+        error = juce::String::fromUTF8 (std::strerror (errno));
+
+    return error;
+}
+
 // The paths the interrupt handler removes: fixed storage, nothing allocated in the handler.
 constexpr int cleanupSlots = 8;
 std::array<std::array<char, PATH_MAX>, cleanupSlots> cleanupPaths {};
@@ -214,7 +327,7 @@ public:
             header.writeShort (22); // the extension's size
             header.writeShort ((short) bits); // valid bits
             header.writeInt (3); // front left, front right
-            header.writeShort (bits == 32 ? 3 : 1); // the sub-format GUID: the tag, then the fixed rest
+            header.writeShort ((short) (bits == 32 ? 3 : 1)); // the sub-format GUID: the tag, then the fixed rest
             header.write ("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
         }
 
@@ -292,7 +405,7 @@ private:
 AudioOutput::AudioOutput() = default;
 AudioOutput::~AudioOutput() = default;
 
-juce::String AudioOutput::openFile (const juce::File& target, OutputType type, int bitsPerSample, double sampleRate, bool dither)
+juce::String AudioOutput::openFile (const juce::File& target, OutputType kind, int bitsPerSample, double sampleRate, bool dither)
 {
     bits = bitsPerSample;
 
@@ -300,10 +413,11 @@ juce::String AudioOutput::openFile (const juce::File& target, OutputType type, i
         quantiser = std::make_unique<Quantiser> (bits, dither);
 
     pending = std::make_unique<PendingFile> (target);
-    auto stream = std::make_unique<juce::FileOutputStream> (pending->temporary());
+    type = kind;
+    auto stream = std::make_unique<CheckedFileStream> (pending->temporary(), streamFailure);
 
     if (! stream->openedOk())
-        return "cannot write next to " + pathOf (target);
+        return "cannot write next to " + pathOf (target) + ": " + streamFailure;
 
     std::unique_ptr<juce::AudioFormat> format;
 
@@ -312,12 +426,8 @@ juce::String AudioOutput::openFile (const juce::File& target, OutputType type, i
     else
         format = std::make_unique<juce::WavAudioFormat>();
 
-    // FLAC's compression level 5, its own default; a WAV's channel layout makes
-    // its format chunk the extensible kind, which deeper samples call for
-    if (type == OutputType::wav && bits > 16)
-        writer.reset (format->createWriterFor (stream.get(), sampleRate, juce::AudioChannelSet::stereo(), bits, {}, 0));
-    else
-        writer.reset (format->createWriterFor (stream.get(), sampleRate, 2, bits, {}, type == OutputType::flac ? 5 : 0));
+    // FLAC's compression level 5, its own default
+    writer.reset (format->createWriterFor (stream.get(), sampleRate, 2, bits, {}, type == OutputType::flac ? 5 : 0));
 
     if (writer == nullptr)
         return "cannot write a " + juce::String (bits) + "-bit " + format->getFormatName() + " at " + juce::String (sampleRate) + " Hz";
@@ -375,7 +485,8 @@ bool AudioOutput::write (const juce::AudioBuffer<float>& block, int length)
 
     if (! ok && error.isEmpty())
         error = standardOutput != nullptr ? "cannot write to standard output (closed?)"
-                                          : "writing " + pathOf (pending->target()) + " failed (disk full?)";
+                                          : "writing " + pathOf (pending->target()) + " failed: "
+                                                + (streamFailure.isNotEmpty() ? streamFailure : juce::String ("disk full?"));
 
     return ok;
 }
@@ -385,7 +496,16 @@ juce::String AudioOutput::finish (juce::String& note)
     if (standardOutput != nullptr)
         return standardOutput->finish (note);
 
-    writer.reset(); // completes the header and closes the file
+    writer.reset(); // completes the header; the stream is flushed to the disk and closed
+
+    if (streamFailure.isNotEmpty())
+        return "writing " + pathOf (pending->target()) + " failed: " + streamFailure + "; nothing was written";
+
+    // deeper samples call for the extensible format chunk
+    if (type == OutputType::wav && bits > 16)
+        if (const auto failure = makeFormatExtensible (pending->temporary(), bits); failure.isNotEmpty())
+            return "writing " + pathOf (pending->target()) + " failed: " + failure + "; nothing was written";
+
     return {};
 }
 

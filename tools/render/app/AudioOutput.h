@@ -64,7 +64,7 @@ public:
     AudioOutput();
     ~AudioOutput();
 
-    juce::String openFile (const juce::File& target, OutputType type, int bits, double sampleRate, bool dither);
+    juce::String openFile (const juce::File& target, OutputType kind, int bits, double sampleRate, bool dither);
 
     // `expectedLength`: the samples the header announces, since a pipe cannot be
     // sought back to fix it; none for a length not known beforehand.
@@ -87,11 +87,13 @@ public:
 private:
     class StandardOutputWav;
 
+    juce::String streamFailure; // the file's first write error: outlives the writer, whose stream sets it
     std::unique_ptr<PendingFile> pending;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<StandardOutputWav> standardOutput;
     std::unique_ptr<Quantiser> quantiser;
     std::vector<juce::int32> integers[2];
+    OutputType type = OutputType::wav;
     juce::String error;
     int bits = 24;
     juce::int64 clipped = 0;

@@ -142,9 +142,11 @@ juce::String damagedChunk (const char (&id)[4], juce::uint32 size, const juce::S
            + " bytes, more than the file holds, before any audio: " + name;
 }
 
+// What writers put in a 32-bit size they cannot come back to fix: 0, or a value
+// near the top of the signed or unsigned range.
 bool isPlaceholder (juce::int64 declared)
 {
-    return declared == 0 || declared >= 0x7ffff000;
+    return declared == 0 || (declared >= 0x7ffff000 && declared <= 0x7fffffff) || (declared >= 0xfffff000 && declared <= 0xffffffff);
 }
 
 juce::String parseWav (juce::InputStream& in, bool rf64, const juce::String& name, PcmLayout& layout)

@@ -48,15 +48,17 @@ juce::String ProgressBar::lineFor (const juce::String& label, int percent, const
     const int room = juce::jmax (1, columns - 1);
     const auto tail = "] " + juce::String (percent).paddedLeft (' ', 3) + "%  " + timing;
     const int fixed = 2 + tail.length(); // " [" and the rest
-    const int bar = juce::jlimit (0, widestBar, room - fixed - juce::jmin (label.length(), 24));
+    const int available = room - fixed; // for the label and the bar
 
-    if (bar < narrowestBar)
+    if (available < narrowestBar + 8)
     {
         // no room for a bar: the percentage and the time, then as much of the label as fits
         const auto bare = juce::String (percent) + "%  " + timing;
         return bare.length() >= room ? bare.substring (0, room) : shortened (label, room - bare.length() - 1) + " " + bare;
     }
 
+    // the bar takes what the label (up to 24 columns of it) leaves, within its limits
+    const int bar = juce::jlimit (narrowestBar, widestBar, available - juce::jmin (label.length(), 24));
     const int filled = percent * bar / 100;
     const auto barText = " [" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString (".", bar - filled) + tail;
     return shortened (label, room - barText.length()) + barText;
