@@ -119,8 +119,7 @@ TEST (RenderOutput, QuantiserClipsAtFullScaleAndRoundsToTheNearestStep)
     {
         float sample;
         juce::int32 expected; // in 16-bit steps
-    } cases[] = { { 0.0f, 0 }, { 1.5f, 32767 }, { 1.0f, 32767 }, { -1.0f, -32768 }, { -7.0f, -32768 }, { 0.4f / 32768.0f, 0 },
-                  { 0.6f / 32768.0f, 1 }, { -0.6f / 32768.0f, -1 }, { -0.4f / 32768.0f, 0 }, { std::numeric_limits<float>::quiet_NaN(), 0 } };
+    } cases[] = { { 0.0f, 0 }, { 1.5f, 32767 }, { 1.0f, 32767 }, { -1.0f, -32768 }, { -7.0f, -32768 }, { 0.4f / 32768.0f, 0 }, { 0.6f / 32768.0f, 1 }, { -0.6f / 32768.0f, -1 }, { -0.4f / 32768.0f, 0 }, { std::numeric_limits<float>::quiet_NaN(), 0 } };
 
     for (const auto& c : cases)
         EXPECT_EQ (quantiser.quantise (c.sample) >> 16, c.expected) << c.sample;
@@ -230,7 +229,7 @@ TEST (RenderOutput, ATerminalGetsOneLineOfProgressAndTheRestGoesToStandardError)
 
     // nothing but audio on standard output
     const auto quietStdout = test::runShell (test::renderCommand() + " longer.wav out.wav --tail 0 --reverb 200 2>/dev/null; "
-                                             + test::renderCommand() + " longer.wav out.wav --tail 0 -v 2>/dev/null",
+                                                 + test::renderCommand() + " longer.wav out.wav --tail 0 -v 2>/dev/null",
                                              folder.get());
     EXPECT_TRUE (quietStdout.output.isEmpty()) << quietStdout.output;
 }
@@ -247,5 +246,6 @@ TEST (RenderOutput, VerboseListsTheValuesInEffect)
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     for (const auto* value : { "reverb 33 %", "predelay 40 ms", "lofi 40 %", "space Glass Vase", "output 0 dB" })
-        EXPECT_TRUE (result.output.contains (value)) << value << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains (value)) << value << "\n"
+                                                     << result.output;
 }

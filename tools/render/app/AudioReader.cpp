@@ -204,7 +204,8 @@ juce::String parseWav (juce::InputStream& in, bool rf64, const juce::String& nam
             if (layout.channels < 1)
                 return "the input is damaged: its format chunk gives no channels: " + name;
 
-            layout.encoding = floating ? Encoding::floatLittle : layout.bits == 8 ? Encoding::unsigned8 : Encoding::signedLittle;
+            layout.encoding = floating ? Encoding::floatLittle : layout.bits == 8 ? Encoding::unsigned8
+                                                                                  : Encoding::signedLittle;
             blockAlign = layout.channels * layout.bits / 8;
             layout.dataStart = body;
 
@@ -312,7 +313,8 @@ juce::String parseAiff (juce::InputStream& in, bool compressedKind, const juce::
     if (layout.channels < 1)
         return "the input is damaged: its COMM chunk gives no channels: " + name;
 
-    layout.encoding = floating ? Encoding::floatBig : swapped ? Encoding::signedLittle : Encoding::signedBig;
+    layout.encoding = floating ? Encoding::floatBig : swapped ? Encoding::signedLittle
+                                                              : Encoding::signedBig;
     const int blockAlign = layout.channels * layout.bits / 8;
     layout.dataStart = ssndStart;
 
