@@ -2,11 +2,11 @@
 
 #include "AudioFiles.h"
 #include "AudioInput.h"
+#include "CheckedWrite.h"
 #include "OfflineRender.h"
 #include "Plot.h"
 #include "PluginLoader.h"
 #include "ProgressBar.h"
-#include "CheckedWrite.h"
 #include "StateFile.h"
 #include "Session.h"
 
