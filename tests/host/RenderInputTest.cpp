@@ -3,7 +3,9 @@
 // output length, the message and the exit status it must give.
 
 #include "AudioFiles.h"
+#include "AudioReader.h"
 #include "HostFixture.h"
+#include "StateReading.h"
 
 #include <sys/stat.h>
 
@@ -294,4 +296,68 @@ TEST (RenderInput, StreamsAreReadToTheirEndWhateverTheirHeaderSays)
     const auto strict = test::runShell (test::renderCommand() + " - strict.wav --strict < streamed.wav", folder.get());
     EXPECT_EQ (strict.exitCode, 1) << strict.output;
     EXPECT_FALSE (folder.file ("strict.wav").exists());
+}
+
+// The reader fuzzer's seeds and everything it ever found, through the same
+// readers in every Release run: the seeds read as what they are, and nothing
+// comes out longer than its bytes hold.
+TEST (RenderInput, FuzzSeedsAndFindingsReadCleanly)
+{
+    const juce::File fuzz (BRAKVEL_FUZZ_DIR);
+    int audioSeeds = 0, stateSeeds = 0;
+
+    for (const auto* folder : { "render-corpus", "render-regressions" })
+    {
+        for (const auto& file : fuzz.getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*"))
+        {
+            if (file.getFileName().startsWith ("."))
+                continue;
+
+            SCOPED_TRACE (file.getFileName());
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            const bool seed = juce::String (folder) == "render-corpus";
+
+            render::AudioReader reader;
+            const auto error = reader.open (std::make_unique<juce::MemoryInputStream> (bytes, false), file.getFileName());
+            const bool isState = file.hasFileExtension ("state");
+
+            if (seed && ! isState)
+            {
+                EXPECT_EQ (error, juce::String());
+                ++audioSeeds;
+            }
+
+            if (error.isEmpty())
+            {
+                juce::AudioBuffer<float> block (2, 4096);
+
+                while (reader.read (block, 4096) == 4096)
+                {
+                }
+
+                if (! reader.formatName().contains ("FLAC"))
+                {
+                    EXPECT_LE (reader.delivered() * reader.channels() * (reader.bitsPerSample() / 8), (juce::int64) bytes.getSize());
+                }
+
+                if (seed)
+                {
+                    EXPECT_GT (reader.delivered(), 0);
+                }
+            }
+
+            const auto state = host::readState (bytes.getData(), bytes.getSize(), file.getFileName());
+
+            if (seed && isState)
+            {
+                EXPECT_EQ (state.error + state.damage, juce::String());
+                EXPECT_TRUE (state.values.containsKey ("reverb"));
+                ++stateSeeds;
+            }
+        }
+    }
+
+    EXPECT_GT (audioSeeds, 0);
+    EXPECT_GT (stateSeeds, 0);
 }

@@ -434,7 +434,7 @@ public:
         }
     }
 
-    juce::String open (const juce::String& name)
+    juce::String open (const juce::String& inputName)
     {
         decoder = FLAC__stream_decoder_new();
 
@@ -442,12 +442,12 @@ public:
             || FLAC__stream_decoder_init_stream (decoder, readBytes, nullptr, nullptr, nullptr, atEnd, takeFrame, takeMetadata, noteError, this)
                    != FLAC__STREAM_DECODER_INIT_STATUS_OK
             || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder) || ! haveInfo)
-            return "input is not a readable FLAC file: " + name;
+            return "input is not a readable FLAC file: " + inputName;
 
         if (channels < 1 || channels > 8 || bits < 4 || bits > 32)
-            return "input is a FLAC file of " + juce::String (bits) + "-bit samples, which brakvel-render cannot read: " + name;
+            return "input is a FLAC file of " + juce::String (bits) + "-bit samples, which brakvel-render cannot read: " + inputName;
 
-        fileName = name;
+        fileName = inputName;
         return {};
     }
 
