@@ -7,6 +7,7 @@
 #
 #   BRAKVEL_FUZZ_SECONDS   fuzzing time of the state fuzzer (default 60)
 #   BRAKVEL_RENDER_FUZZ_SECONDS   fuzzing time of brakvel-render's readers (default 30)
+#   BRAKVEL_SOAK_SECONDS   the real-time soak's time (default 120; scripts/soak.sh runs longer ones)
 #   BRAKVEL_FUZZ_SEED      libFuzzer's seed (default 1, so that a run is repeatable;
 #                          0 for a random one on long runs away from CI)
 #   BRAKVEL_RTSAN_DIR, BRAKVEL_FUZZ_DIR   build trees (default build-rtsan, build-fuzz)
@@ -42,8 +43,11 @@ echo "== RealtimeSanitizer: processBlock through every scenario"
 clang_tree "$rtsan_dir" -DBRAKVEL_SANITIZE=realtime -DCMAKE_CXX_FLAGS="$juce_clang_flags"
 cmake --build "$rtsan_dir" -j "$jobs" --target brakvel-realtime-tests
 # a report aborts the test process: that failure is the signal
+# the soak runs two minutes here, with the editor opened and closed in a virtual display
+RTSAN_OPTIONS="halt_on_error=1:external_symbolizer_path=$symbolizer" BRAKVEL_SOAK_SECONDS="${BRAKVEL_SOAK_SECONDS:-120}" \
+  "$root/scripts/with-display.sh" ctest --test-dir "$rtsan_dir" --output-on-failure -V -R 'RealtimeSanitizer.Soak' --timeout 900
 RTSAN_OPTIONS="halt_on_error=1:external_symbolizer_path=$symbolizer" \
-  ctest --test-dir "$rtsan_dir" --output-on-failure -L realtime --timeout 900
+  ctest --test-dir "$rtsan_dir" --output-on-failure -L realtime -E 'RealtimeSanitizer.Soak' --timeout 900
 rtsan_tests="$(ctest --test-dir "$rtsan_dir" -L realtime -N | sed -n 's/^Total Tests: //p')"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit, DSP and engine tests"

@@ -17,6 +17,7 @@ packages=(
   fonts-inter
   clang-22 libclang-rt-22-dev
   clang-format-14
+  xdotool jackd2
 )
 
 missing=()

@@ -125,7 +125,7 @@ StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
             }
 
             block.setSize (2, length, true, false, true);
-            playHead.position = start;
+            playHead.position = settings.startPosition + start;
             instance.processBlock (block, midi);
             ok = stream.write (block, length);
 
