@@ -630,11 +630,12 @@ juce::String AudioReader::open (std::unique_ptr<juce::InputStream> stream, const
     }
     else if (starts ("fLaC") || starts ("ID3"))
     {
+        const bool tagged = starts ("ID3"); // an ID3 tag may stand before a FLAC stream, or before an MP3
         auto flac = std::make_unique<FlacDecoder> (std::move (stream));
         error = flac->open (name);
 
         if (error.isNotEmpty())
-            return error;
+            return tagged ? "input is not a readable audio file (WAV, AIFF, FLAC or Ogg Vorbis): " + name : error;
 
         numChannels = flac->channels;
         bits = flac->bits;
