@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Brakvel in Release, installs the VST3 into
-# ~/.vst3, the LV2 into ~/.lv2 and the standalone application into ~/.local/bin
-# (with a desktop entry), and renders the demo into out/demo/.
+# ~/.vst3, the LV2 into ~/.lv2, the standalone application (with a desktop
+# entry) and brakvel-render into ~/.local/bin, and renders the demo into out/demo/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -21,6 +21,7 @@ done
 
 mkdir -p "$HOME/.local/bin" "$HOME/.local/share/applications"
 install -m 755 "$artefacts/Standalone/Brakvel" "$HOME/.local/bin/Brakvel"
+install -m 755 "$root/build/tools/render/brakvel-render" "$HOME/.local/bin/brakvel-render"
 cat >"$HOME/.local/share/applications/brakvel.desktop" <<EOF
 [Desktop Entry]
 Type=Application
@@ -30,7 +31,7 @@ Exec=$HOME/.local/bin/Brakvel
 Terminal=false
 Categories=AudioVideo;Audio;
 EOF
-echo "Installed $HOME/.local/bin/Brakvel and its desktop entry"
+echo "Installed $HOME/.local/bin/Brakvel, its desktop entry and $HOME/.local/bin/brakvel-render"
 
 cd "$root"
 "$root/scripts/with-display.sh" "$root/build/tools/render/brakvel-render" --demo "$root/out/demo"

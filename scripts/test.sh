@@ -3,7 +3,7 @@
 # runs every test through CTest:
 # the Release suite (unit, DSP, engines, editor, host-level on the built bundle),
 # then the thread-sanitizer and address/UB-sanitizer runs, then RealtimeSanitizer
-# and the state fuzzer.
+# and the two fuzzers (the state fuzzer and brakvel-render's readers).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace brakvel::state
@@ -22,11 +23,14 @@ constexpr int mostAttributes = 256;
 
 // Builds the document from expat's events, without recursion: an element's
 // children are collected while it is open and linked to it when it closes.
-// Character data is not kept: the parameter tree has no place for text.
+// Character data is kept only when asked for: the parameter tree has no place
+// for text, a host's wrapper around it has.
 class Builder
 {
 public:
-    Builder() : parser (XML_ParserCreate ("UTF-8")) // whatever encoding the document declares
+    explicit Builder (Text textToKeep)
+        : parser (XML_ParserCreate ("UTF-8")), // whatever encoding the document declares
+          text (textToKeep)
     {
         if (parser == nullptr)
             return;
@@ -35,6 +39,9 @@ public:
         XML_SetElementHandler (parser, startElement, endElement);
         XML_SetProcessingInstructionHandler (parser, processingInstruction);
         XML_SetStartDoctypeDeclHandler (parser, startDoctype);
+
+        if (text == Text::kept)
+            XML_SetCharacterDataHandler (parser, characterData);
     }
 
     ~Builder()
@@ -43,12 +50,18 @@ public:
             XML_ParserFree (parser);
     }
 
-    std::unique_ptr<juce::XmlElement> parse (const char* text, int length)
+    Parsed parse (const char* document, int length)
     {
-        if (parser == nullptr || XML_Parse (parser, text, length, XML_TRUE) != XML_STATUS_OK || refused)
-            return {};
+        Parsed result;
 
-        return std::move (root);
+        if (parser == nullptr)
+            result.refusal = Refusal::notXml;
+        else if (XML_Parse (parser, document, length, XML_TRUE) != XML_STATUS_OK || refused)
+            result.refusal = refused ? reason : Refusal::notXml;
+        else
+            result.document = std::move (root);
+
+        return result;
     }
 
 private:
@@ -56,38 +69,54 @@ private:
     {
         std::unique_ptr<juce::XmlElement> element;
         std::vector<std::unique_ptr<juce::XmlElement>> children;
+        std::string pendingText; // expat hands text over in pieces
     };
 
     // Stops the parser; expat may still report an event or two, which are ignored.
-    void refuse()
+    void refuse (Refusal why)
     {
         refused = true;
+        reason = why;
         XML_StopParser (parser, XML_FALSE);
+    }
+
+    // Text gathered so far becomes a child of its own, before the next element.
+    void keepPendingText()
+    {
+        if (openElements.empty() || openElements.back().pendingText.empty())
+            return;
+
+        auto& open = openElements.back();
+        open.children.emplace_back (juce::XmlElement::createTextElement (juce::String::fromUTF8 (open.pendingText.data(), (int) open.pendingText.size())));
+        open.pendingText.clear();
     }
 
     void open (const XML_Char* name, const XML_Char** attributes)
     {
         if ((int) openElements.size() >= deepestNesting)
-            return refuse();
+            return refuse (Refusal::tooDeep);
+
+        keepPendingText();
 
         auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
 
         for (int i = 0; attributes[i] != nullptr; i += 2)
         {
             if (i / 2 >= mostAttributes)
-                return refuse();
+                return refuse (Refusal::tooManyAttributes);
 
             // expat has refused duplicate names already
             element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributes[i])),
                                    juce::String::fromUTF8 (attributes[i + 1]));
         }
 
-        openElements.push_back ({ std::move (element), {} });
+        openElements.push_back ({ std::move (element), {}, {} });
         rootStarted = true;
     }
 
     void close()
     {
+        keepPendingText();
         auto closing = std::move (openElements.back());
         openElements.pop_back();
 
@@ -116,7 +145,7 @@ private:
         }
         catch (const std::exception&)
         {
-            builder.refuse();
+            builder.refuse (Refusal::notXml);
         }
     }
 
@@ -139,17 +168,28 @@ private:
         handle (userData, [] (Builder& builder)
                 {
                     if (builder.rootStarted)
-                        builder.refuse(); });
+                        builder.refuse (Refusal::processingInstruction); });
     }
 
     // A document type declaration could define entities: none of ours has one.
     static void startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
         handle (userData, [] (Builder& builder)
-                { builder.refuse(); });
+                { builder.refuse (Refusal::doctype); });
+    }
+
+    // Text outside the root (white space around it) has no element to go to.
+    static void characterData (void* userData, const XML_Char* characters, int length)
+    {
+        handle (userData, [&] (Builder& builder)
+                {
+                    if (! builder.openElements.empty())
+                        builder.openElements.back().pendingText.append (characters, (size_t) length); });
     }
 
     XML_Parser parser;
+    Text text;
+    Refusal reason = Refusal::none;
     std::vector<OpenElement> openElements;
     std::unique_ptr<juce::XmlElement> root;
     bool rootStarted = false;
@@ -167,35 +207,61 @@ void write (const juce::ValueTree& parameters, juce::MemoryBlock& block)
 
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
 {
+    return parseChecked (data, sizeInBytes, Text::dropped).document;
+}
+
+Parsed parseChecked (const void* data, int sizeInBytes, Text text)
+{
+    Parsed notABlock;
+    notABlock.refusal = Refusal::notABlock;
+
     if (data == nullptr || sizeInBytes <= headerSize)
-        return {};
+        return notABlock;
 
     const auto* bytes = static_cast<const char*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != magic)
-        return {};
+        return notABlock;
 
     // A length past the data reads what is there; the text ends at its first 0 byte.
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (declaredLength <= 0)
-        return {};
+        return notABlock;
 
-    const auto* text = bytes + headerSize;
-    const auto* end = std::find (text, text + std::min (declaredLength, sizeInBytes - headerSize), '\0');
+    const auto* document = bytes + headerSize;
+    const auto* end = std::find (document, document + std::min (declaredLength, sizeInBytes - headerSize), '\0');
 
     // white space before the declaration is no reason to refuse a document
-    while (text < end && isXmlWhitespace (*text))
-        ++text;
+    while (document < end && isXmlWhitespace (*document))
+        ++document;
 
     try
     {
-        return Builder().parse (text, (int) (end - text));
+        return Builder (text).parse (document, (int) (end - document));
     }
     catch (const std::exception&)
     {
-        return {};
+        Parsed failed;
+        failed.refusal = Refusal::notXml;
+        return failed;
     }
+}
+
+juce::String describe (Refusal refusal)
+{
+    switch (refusal)
+    {
+        case Refusal::none: return "a whole document";
+        case Refusal::notABlock: return "not a state block";
+        case Refusal::notXml: return "its text is not well-formed XML";
+        case Refusal::tooDeep: return "elements nested deeper than " + juce::String (deepestNesting);
+        case Refusal::tooManyAttributes: return "an element with more than " + juce::String (mostAttributes) + " attributes";
+        case Refusal::processingInstruction: return "a processing instruction inside the document";
+        case Refusal::doctype: return "a document type declaration (entities)";
+    }
+
+    return {};
 }
 
 juce::ValueTree toRestore (juce::XmlElement& document, const juce::AudioProcessorValueTreeState& current)

@@ -20,6 +20,40 @@ void write (const juce::ValueTree& parameters, juce::MemoryBlock& block);
 // a processing instruction once the root element has started.
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
+// Why a block was not taken as a document.
+enum class Refusal
+{
+    none,
+    notABlock, // wrong magic, no data, or a text length that is not positive
+    notXml, // not well-formed UTF-8 XML
+    tooDeep, // elements nested deeper than deepestNesting
+    tooManyAttributes,
+    processingInstruction, // one inside or after the root element
+    doctype // a document type declaration, which could define entities
+};
+
+// What parseChecked found: the document, or why there is none.
+struct Parsed
+{
+    std::unique_ptr<juce::XmlElement> document;
+    Refusal refusal = Refusal::none;
+};
+
+// Whether character data is kept as text elements (a host's wrapper carries
+// the plug-in's block as base64 text) or dropped (the parameter tree has none).
+enum class Text
+{
+    dropped,
+    kept
+};
+
+// parse() with the same limits, saying why a block was refused, and keeping
+// the text when asked to.
+Parsed parseChecked (const void* data, int sizeInBytes, Text text);
+
+// The refusal in a few words ("elements nested deeper than 64", ...).
+juce::String describe (Refusal refusal);
+
 // Our documents nest two deep; anything much deeper is not one of ours.
 inline constexpr int deepestNesting = 64;
 

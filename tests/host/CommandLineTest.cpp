@@ -64,6 +64,15 @@ TEST_F (RenderCommand, ErrorsSayWhatIsWrongInOneLineAndLeaveNothingBehind)
         { "output linked to the input", { "in.wav", "link.wav" }, 2, "the output would overwrite the input" },
         { "one file only", { "in.wav" }, 2, "expected IN.wav and OUT.wav" },
         { "missing bundle", { "in.wav", "out.wav", "--plugin", "/nonexistent/Brakvel.vst3" }, 1, "plug-in bundle not found" },
+        { "state to standard output", { "in.wav", "out.wav", "--save-state", "-" }, 2, "--save-state takes a file name: standard input and output (-) are for the audio only" },
+        { "plot to standard output", { "in.wav", "out.wav", "--plot", "-" }, 2, "--plot takes a file name" },
+        { "output folder missing", { "in.wav", "nowhere/out.wav" }, 1, "the output's folder does not exist: " },
+        { "state folder missing", { "in.wav", "out.wav", "--save-state", "nowhere/s.state" }, 1, "the state file's folder does not exist: " },
+        { "a fixed value and a lane for one parameter", { "in.wav", "out.wav", "--reverb", "10", "--automate", "reverb=0:0,1:50" }, 2, "--reverb 10 and --automate reverb both set reverb: give one of them" },
+        { "two lanes for one parameter", { "in.wav", "out.wav", "--automate", "lofi=0:0", "--automate", "LOFI=1:50" }, 2, "--automate lofi is given twice" },
+        { "a value in another unit", { "in.wav", "out.wav", "--predelay", "40 s" }, 2, "'40 s' is not a number for predelay (in ms)" },
+        { "FLAC on standard output", { "in.wav", "-", "--type", "flac" }, 2, "standard output takes WAV only (--type flac)" },
+        { "FLAC from standard input to standard output", { "-", "-", "--type", "flac" }, 2, "standard output takes WAV only (--type flac)" },
     };
 
     for (const auto& c : cases)

@@ -84,3 +84,43 @@ TEST (StateDocument, TheHeaderBoundsTheText)
     EXPECT_EQ (brakvel::state::parse (nullptr, 100), nullptr);
     EXPECT_EQ (brakvel::state::parse (block.getData(), 8), nullptr);
 }
+
+// The variant a host's wrapper needs keeps the text (split across expat's
+// pieces and around child elements, in order), and every refusal says why.
+TEST (StateDocument, KeptTextAndReasonsForRefusal)
+{
+    using brakvel::state::Refusal;
+    using brakvel::state::Text;
+
+    const auto longText = std::string (100000, 'A'); // expat hands it over in several pieces
+    const auto wrapper = blockOf ("<W><C>" + longText + "</C>one<X/>two &amp; three</W>");
+    const auto kept = brakvel::state::parseChecked (wrapper.getData(), (int) wrapper.getSize(), Text::kept);
+    ASSERT_NE (kept.document, nullptr);
+    EXPECT_EQ (kept.document->getChildByName ("C")->getAllSubText(), juce::String (longText));
+    EXPECT_EQ (kept.document->getAllSubText(), juce::String (longText) + "onetwo & three");
+    EXPECT_EQ (kept.document->getNumChildElements(), 4); // C, "one", X, "two & three"
+
+    const struct
+    {
+        std::string text;
+        Refusal refusal;
+    } cases[] = {
+        { "<PARAMS><PARAM id=\"reverb\" value=\"1\"/></PARAMS>", Refusal::none },
+        { "<PARAMS>", Refusal::notXml },
+        { std::string (2000, '<'), Refusal::notXml },
+        { juce::String::repeatedString ("<a>", 65).toStdString() + juce::String::repeatedString ("</a>", 65).toStdString(), Refusal::tooDeep },
+        { "<PARAMS>text<?pi data?></PARAMS>", Refusal::processingInstruction },
+        { "<!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>", Refusal::doctype },
+    };
+
+    for (const auto& c : cases)
+        for (const auto text : { Text::dropped, Text::kept })
+        {
+            const auto block = blockOf (c.text);
+            const auto result = brakvel::state::parseChecked (block.getData(), (int) block.getSize(), text);
+            EXPECT_EQ (result.refusal, c.refusal) << c.text.substr (0, 60);
+            EXPECT_EQ (result.document != nullptr, c.refusal == Refusal::none) << c.text.substr (0, 60);
+        }
+
+    EXPECT_EQ (brakvel::state::parseChecked ("XXXX\x10\0\0\0<a/>", 13, Text::kept).refusal, Refusal::notABlock);
+}

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "AudioOutput.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "AudioReader.h"
 
 namespace brakvel::render
 {
-// An audio file read a block at a time: WAV, AIFF, FLAC or Ogg Vorbis, from a
-// file or from standard input ("-", copied to a temporary file first, since the
-// readers seek). Message thread opens it; the render thread reads it.
+// The input file, read a block at a time through AudioReader: a regular file
+// by its path; standard input, a FIFO or a process substitution copied first
+// to a temporary file (the plot reads the input twice), up to a size limit.
+// Message thread opens it; the render thread reads it.
 class AudioInput
 {
 public:
@@ -18,36 +18,36 @@ public:
     // Empty on success, else the one-line reason.
     juce::String open (const juce::File& file, bool standardInput);
 
-    // The next `length` samples into channels [0, channels()) of `block`.
-    bool readNext (juce::AudioBuffer<float>& block, int length);
+    // The next frames, at most `length`, into channels [0, channels()) of
+    // `block`; fewer at the end of the data, -1 when it cannot be read.
+    int readNext (juce::AudioBuffer<float>& block, int length);
 
-    juce::int64 length() const { return reader->lengthInSamples; }
-    int channels() const { return (int) reader->numChannels; }
-    double sampleRate() const { return reader->sampleRate; }
-    int bitsPerSample() const { return (int) reader->bitsPerSample; }
-    juce::String formatName() const { return reader->getFormatName(); }
+    // The length the headers give, which the data may not bear out (for the
+    // progress and a streamed header); delivered() is what was read.
+    juce::int64 expectedLength() const { return reader.expectedLength(); }
+    juce::int64 delivered() const { return reader.delivered(); }
+    int channels() const { return reader.channels(); }
+    double sampleRate() const { return reader.sampleRate(); }
+    int bitsPerSample() const { return reader.bitsPerSample(); }
+    juce::String formatName() const { return reader.formatName(); }
     juce::String name() const { return displayName; }
 
-    // The file the samples come from (the temporary copy for standard input).
+    // Where headers and data disagree, one line each (complete once read to the end).
+    juce::StringArray notes() const { return reader.notes(); }
+
+    // The file the samples come from (the temporary copy for a stream).
     juce::File source() const { return sourceFile; }
 
-    // Samples the header promised that the file does not hold (read as silence).
-    juce::int64 missingSamples() const;
+    // The most a stream may hold: its copy must not fill the temporary folder.
+    static constexpr juce::int64 largestStream = (juce::int64) 16 << 30;
 
 private:
-    class CountingStream;
+    juce::String spool (int descriptor);
 
-    juce::AudioFormatManager formats;
+    AudioReader reader;
     std::unique_ptr<juce::TemporaryFile> spooled;
     std::unique_ptr<InterruptCleanup> spooledCleanup;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    CountingStream* counting = nullptr; // owned by the reader
     juce::File sourceFile;
     juce::String displayName;
-    juce::int64 position = 0;
 };
-
-// Why a WAV file's encoding cannot be read ("64-bit float", "µ-law", ...), or
-// empty when the file is not a WAV file or its encoding is one we read.
-juce::String unsupportedWavEncoding (const juce::File& file);
 } // namespace brakvel::render

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Quantiser.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <optional>
 
 namespace brakvel::render
 {
@@ -50,16 +54,21 @@ private:
 };
 
 // The rendered audio, written a block at a time: a WAV or FLAC file, or WAV on
-// standard output. Counts what an integer format clips.
+// standard output. Integer output goes through a Quantiser (rounded, dithered
+// unless `dither` is false); float output is written as it is. WAVs of more
+// than 16 bits carry the extensible format chunk. Counts what an integer
+// format clips.
 class AudioOutput
 {
 public:
     AudioOutput();
     ~AudioOutput();
 
-    // `expectedLength`: the samples the header announces where it cannot be fixed afterwards.
-    juce::String openFile (const juce::File& target, OutputType type, int bits, double sampleRate);
-    juce::String openStandardOutput (int bits, double sampleRate, juce::int64 expectedLength);
+    juce::String openFile (const juce::File& target, OutputType kind, int bits, double sampleRate, bool dither);
+
+    // `expectedLength`: the samples the header announces, since a pipe cannot be
+    // sought back to fix it; none for a length not known beforehand.
+    juce::String openStandardOutput (int bits, double sampleRate, std::optional<juce::int64> expectedLength, bool dither);
 
     bool write (const juce::AudioBuffer<float>& block, int length);
 
@@ -78,9 +87,13 @@ public:
 private:
     class StandardOutputWav;
 
+    juce::String streamFailure; // the file's first write error: outlives the writer, whose stream sets it
     std::unique_ptr<PendingFile> pending;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<StandardOutputWav> standardOutput;
+    std::unique_ptr<Quantiser> quantiser;
+    std::vector<juce::int32> integers[2];
+    OutputType type = OutputType::wav;
     juce::String error;
     int bits = 24;
     juce::int64 clipped = 0;

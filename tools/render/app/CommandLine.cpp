@@ -9,13 +9,36 @@ namespace brakvel::render
 {
 namespace
 {
-bool isParameterId (const juce::String& name)
+// The parameter an option names, in any case ("--Reverb"), or empty.
+juce::String parameterIdOf (const juce::String& name)
 {
     for (const auto* id : parameterOrder)
-        if (name == id)
-            return true;
+        if (name.equalsIgnoreCase (id))
+            return id;
 
-    return false;
+    return {};
+}
+
+// A parameter is given one way: a fixed value (the last one counts) or one automation lane.
+juce::String checkParameterSources (const Options& options)
+{
+    juce::StringArray automated;
+
+    for (const auto& lane : options.automation)
+    {
+        const auto id = lane.upToFirstOccurrenceOf ("=", false, false).trim().toLowerCase();
+
+        if (automated.contains (id))
+            return "--automate " + id + " is given twice: one lane per parameter, with all its points";
+
+        for (const auto& [fixed, text] : options.parameterValues)
+            if (fixed == id)
+                return "--" + id + " " + text + " and --automate " + id + " both set " + id + ": give one of them";
+
+        automated.add (id);
+    }
+
+    return {};
 }
 
 bool isWholeNumber (const juce::String& text)
@@ -104,19 +127,21 @@ juce::String usage()
            "                                   (into out/demo/ unless DIR is given)\n"
            "\n"
            "IN is WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo; OUT is WAV or FLAC, chosen by its extension.\n"
-           "Either may be - for standard input or output (WAV). Options may come before or after the files;\n"
-           "after -- everything is a file name.\n"
+           "Either may be - for standard input or output (WAV); IN may be a pipe or <(...) too. Options may\n"
+           "come before or after the files; after -- everything is a file name.\n"
            "\n"
            "parameters, in plain units (see --list-parameters):\n"
            " "
            + parameterOptions
            + "\n"
              "  --space NAME|INDEX            a space by name (any case, '_' for ' ') or index 0-29\n"
+             "  values may carry their unit (--reverb 50%, --predelay \"40 ms\"); IDs take any case\n"
              "\n"
              "options:\n"
-             "  --automate ID=T:V,T:V,...     automates a parameter (T seconds, V plain units; repeatable);\n"
-             "                                values ramp between points, space steps\n"
+             "  --automate ID=T:V,T:V,...     automates a parameter (T seconds, V plain units; one lane per\n"
+             "                                parameter, not with a fixed value for it); values ramp, space steps\n"
              "  --bits 16|24|32               output bit depth (default: the input's; 32 is float, WAV only)\n"
+             "  --no-dither                   16- and 24-bit output rounded without the default TPDF dither\n"
              "  --type wav|flac               output format, whatever OUT's extension\n"
              "  --block N                     processing block size (default 512)\n"
              "  --tail SECONDS                tail after the input (default: what the plug-in reports)\n"
@@ -124,10 +149,11 @@ juce::String usage()
              "  --save-state FILE             saves the plug-in's state as set up for this render\n"
              "  --plot FILE.png               waveforms and spectrograms of input and output\n"
              "  -n, --no-clobber              refuses to replace an existing output, plot or state file\n"
-             "  --strict                      warnings (truncated input, clipping, a damaged state) fail the run\n"
+             "  --strict                      warnings (a header that disagrees with the data, clipping, a\n"
+             "                                damaged state) fail the run\n"
              "                                and nothing is written\n"
              "  -q, --quiet                   no progress bar and no summary (warnings and errors still show)\n"
-             "  -v, --verbose                 says what was read, loaded and decided\n"
+             "  -v, --verbose                 says what was read, loaded and decided, and the values in effect\n"
              "  --plugin PATH                 the Brakvel.vst3 bundle to load (default: "
            + brakvel::host::defaultBundle().getFullPathName()
            + ")\n"
@@ -135,6 +161,8 @@ juce::String usage()
              "  -h, --help                    this text\n"
              "\n"
              "The output gets the input's sample rate; mono input goes through the mono-in, stereo-out layout.\n"
+             "The input's length is what its data holds, whatever its header says (a mismatch is a warning).\n"
+             "Progress, warnings and the summary go to standard error.\n"
              "Exit status: 0 done (warnings on stderr), 1 a failure or a refused file, 2 a bad command line.\n";
 }
 
@@ -220,6 +248,11 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
              : name == "no-clobber" ? options.noClobber
                                     : options.strict) = true;
         }
+        else if (name == "no-dither")
+        {
+            error = isFlag();
+            options.dither = false;
+        }
         else if (name == "demo")
         {
             error = isFlag();
@@ -229,10 +262,10 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
             if (error.isEmpty() && i + 1 < arguments.size() && ! arguments[i + 1].startsWith ("-"))
                 options.demoFolder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[++i]);
         }
-        else if (isParameterId (name))
+        else if (const auto id = parameterIdOf (name); id.isNotEmpty())
         {
             if ((error = takesValue (value)).isEmpty())
-                options.parameterValues.emplace_back (name, value);
+                options.parameterValues.emplace_back (id, value);
         }
         else if (name == "automate")
         {
@@ -265,7 +298,10 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
         }
         else if (name == "state" || name == "save-state" || name == "plot" || name == "plugin")
         {
-            if ((error = takesValue (value)).isEmpty())
+            if ((error = takesValue (value)).isEmpty() && value == "-" && name != "plugin")
+                error = "--" + name + " takes a file name: standard input and output (-) are for the audio only";
+
+            if (error.isEmpty())
             {
                 const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
                 (name == "state" ? options.stateIn : name == "save-state" ? options.stateOut
@@ -298,6 +334,9 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
 
     if (options.listSpaces || options.listParameters)
         return positional.isEmpty() ? juce::String() : "--list-spaces and --list-parameters take no files";
+
+    if (const auto conflict = checkParameterSources (options); conflict.isNotEmpty())
+        return conflict;
 
     if (positional.size() != 2)
         return positional.isEmpty() ? "missing IN.wav and OUT.wav (see --help)"

@@ -23,6 +23,7 @@ struct Options
     juce::File stateIn, stateOut, plot;
     bool listSpaces = false, listParameters = false, help = false, version = false;
     bool quiet = false, verbose = false, noClobber = false, strict = false;
+    bool dither = true; // TPDF dither on 16- and 24-bit output
     bool demo = false;
     juce::File demoFolder;
 };

@@ -32,8 +32,10 @@ int main (int argc, char** argv)
         return success;
     }
 
-    // a closed pipe on standard output is a write error we report, not a silent death
+    // a closed pipe on standard output, or a file-size limit reached, is a write
+    // error we report, not a silent death
     std::signal (SIGPIPE, SIG_IGN);
+    std::signal (SIGXFSZ, SIG_IGN);
     removeTemporaryFilesOnInterrupt();
 
     // this thread is the host's message thread; renders run on their own thread

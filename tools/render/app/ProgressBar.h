@@ -5,7 +5,9 @@
 namespace brakvel::render
 {
 // A one-line progress bar on stderr with the time taken and an estimate of the
-// time left, drawn only when stderr is a terminal (and not under --quiet).
+// time left, drawn only when stderr is a terminal (and not under --quiet). The
+// line fits the terminal's width (80 columns when it cannot tell), so it never
+// wraps into new lines.
 class ProgressBar
 {
 public:
@@ -14,6 +16,9 @@ public:
 
     void update (float fraction);
 
+    // The line drawn for `columns` columns: never wider than columns - 1.
+    static juce::String lineFor (const juce::String& label, int percent, const juce::String& timing, int columns);
+
 private:
     void finish();
 
@@ -21,6 +26,6 @@ private:
     bool enabled;
     int lastDrawn = -1, lastSecond = -1;
     double started;
-    size_t lineLength = 0;
+    int lineLength = 0;
 };
 } // namespace brakvel::render

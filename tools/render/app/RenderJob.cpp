@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "AudioInput.h"
+#include "CheckedWrite.h"
 #include "OfflineRender.h"
 #include "Plot.h"
 #include "PluginLoader.h"
@@ -109,31 +110,56 @@ juce::String describe (const AudioInput& input)
 {
     return input.formatName() + ", " + juce::String (input.bitsPerSample()) + "-bit, " + juce::String (input.sampleRate(), 0)
            + " Hz, " + (input.channels() == 1 ? "mono" : "stereo") + ", "
-           + juce::String ((double) input.length() / input.sampleRate(), 2) + " s";
+           + juce::String ((double) input.expectedLength() / input.sampleRate(), 2) + " s"
+           + (input.formatName() == "FLAC" ? " by its header" : "");
 }
 
-// A file read through once for the plot, a block at a time.
+// A file read through once for the plot, a block at a time, as far as its data goes.
 host::PlotSignal gatherForPlot (const juce::File& file, juce::int64 span)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    AudioReader reader;
 
-    if (reader == nullptr)
+    if (reader.open (file.createInputStream(), file.getFullPathName()).isNotEmpty())
         return host::PlotSignal (span, 1);
 
-    host::PlotSignal signal (span, (int) reader->numChannels);
+    host::PlotSignal signal (span, reader.channels());
     constexpr int blockLength = 1 << 16;
-    juce::AudioBuffer<float> block ((int) reader->numChannels, blockLength);
+    juce::AudioBuffer<float> block (2, blockLength);
 
-    for (juce::int64 start = 0; start < reader->lengthInSamples; start += blockLength)
+    for (;;)
     {
-        const int length = (int) juce::jmin ((juce::int64) blockLength, reader->lengthInSamples - start);
-        reader->read (&block, 0, length, start, true, true);
-        signal.add (block, length);
+        const int length = reader.read (block, blockLength);
+
+        if (length > 0)
+            signal.add (block, length);
+
+        if (length < blockLength)
+            break;
     }
 
     return signal;
+}
+
+// Every parameter as the render starts with it: after the state, the options
+// and the first point of each automation lane.
+juce::String valuesInEffect (const Session& session)
+{
+    juce::StringArray values;
+
+    for (const auto& parameter : session.parameters->all())
+    {
+        const auto plain = parameter.toPlain (parameter.parameter->getValue());
+        auto text = parameter.formatPlain (plain);
+
+        if (parameter.isChoice())
+            text = parameter.choices[juce::jlimit (0, parameter.choices.size() - 1, juce::roundToInt (plain))];
+        else if (parameter.unit.isNotEmpty())
+            text << " " << parameter.unit;
+
+        values.add (parameter.id + " " + text);
+    }
+
+    return values.joinIntoString (", ");
 }
 
 juce::String nameOf (const juce::File& file)
@@ -186,6 +212,11 @@ ExitCode renderFile (const Options& options)
     verbose (options, "input: " + input.name() + " (" + describe (input) + ")");
 
     Warnings warnings { options, {} };
+
+    // what the headers already give away fails a strict run before any rendering
+    if (options.strict && ! input.notes().isEmpty())
+        throw RenderError { "--strict: " + input.notes().joinIntoString ("; ") + "; nothing was written" };
+
     auto session = openSession (options.plugin, input.sampleRate(), options.blockSize);
     verbose (options, "plug-in: " + nameOf (options.plugin) + " (" + session.instance->getName() + " "
                           + session.instance->getPluginDescription().version + ")");
@@ -221,6 +252,7 @@ ExitCode renderFile (const Options& options)
         host::HostedParameters::set (*parameter, plain);
 
     host::applyAutomationStart (settings.automation);
+    verbose (options, "values: " + valuesInEffect (session));
 
     juce::MemoryBlock stateToSave;
     if (options.stateOut != juce::File())
@@ -238,21 +270,28 @@ ExitCode renderFile (const Options& options)
 
     if (options.outputIsStandardOutput)
     {
-        const double tail = options.tailSeconds.has_value() ? *options.tailSeconds : instance.getTailLengthSeconds();
-        const auto expected = input.length() + (juce::int64) std::ceil (juce::jlimit (0.0, 60.0, tail) * input.sampleRate());
-        check (output.openStandardOutput (bits, input.sampleRate(), expected));
+        // a FLAC's header may not be borne out: its streamed WAV says "length not known"
+        std::optional<juce::int64> expected;
+
+        if (input.formatName() != "FLAC")
+        {
+            const double tail = options.tailSeconds.has_value() ? *options.tailSeconds : instance.getTailLengthSeconds();
+            expected = input.expectedLength() + (juce::int64) std::ceil (juce::jlimit (0.0, 60.0, tail) * input.sampleRate());
+        }
+
+        check (output.openStandardOutput (bits, input.sampleRate(), expected, options.dither));
     }
     else
     {
-        check (output.openFile (outputTarget, options.outputType, bits, input.sampleRate()));
+        check (output.openFile (outputTarget, options.outputType, bits, input.sampleRate(), options.dither));
     }
 
     verbose (options, "output: " + (options.outputIsStandardOutput ? juce::String ("standard output") : nameOf (outputTarget)) + " ("
                           + (options.outputType == OutputType::flac ? "FLAC" : "WAV") + ", " + juce::String (bits)
-                          + (bits == 32 ? "-bit float)" : "-bit)"));
+                          + (bits == 32 ? "-bit float)" : (options.dither ? "-bit, TPDF dither)" : "-bit, rounded, no dither)")));
 
     host::RenderStream stream;
-    stream.inputLength = input.length();
+    stream.inputLength = input.expectedLength();
     stream.inputChannels = input.channels();
     stream.read = [&input] (juce::AudioBuffer<float>& block, int length)
     { return input.readNext (block, length); };
@@ -274,6 +313,9 @@ ExitCode renderFile (const Options& options)
         throw RenderError { (output.writeError().isNotEmpty() ? output.writeError() : "reading " + input.name() + " failed")
                             + "; nothing was written" };
 
+    for (const auto& note : input.notes())
+        warnings.add (note);
+
     juce::String note;
     check (output.finish (note));
 
@@ -281,11 +323,6 @@ ExitCode renderFile (const Options& options)
         warnings.add (note);
 
     verbose (options, "tail: " + juce::String (result.tailSeconds, 2) + " s");
-
-    if (const auto missing = input.missingSamples(); missing > 0)
-        warnings.add ("the input is truncated: its header promises " + juce::String (input.length()) + " samples, "
-                      + juce::String (missing) + " of them (" + juce::String ((double) missing / input.sampleRate(), 3)
-                      + " s) are missing and were rendered as silence: " + input.name());
 
     if (output.clippedSamples() > 0)
         warnings.add (juce::String (output.clippedSamples()) + " samples clipped in the " + juce::String (bits) + "-bit output (peak "
@@ -301,25 +338,28 @@ ExitCode renderFile (const Options& options)
     if (options.stateOut != juce::File())
     {
         pendingState = std::make_unique<PendingFile> (stateTarget);
+        const auto error = host::writeAllChecked (pendingState->temporary(), stateToSave.getData(), stateToSave.getSize());
 
-        if (! stateTarget.getParentDirectory().createDirectory()
-            || ! pendingState->temporary().replaceWithData (stateToSave.getData(), stateToSave.getSize()))
-            throw RenderError { "cannot write the state to " + nameOf (options.stateOut) + "; nothing was written" };
+        if (error.isNotEmpty())
+            throw RenderError { "cannot write the state to " + nameOf (options.stateOut) + ": " + error + "; nothing was written" };
     }
 
     if (options.plot != juce::File())
     {
         pendingPlot = std::make_unique<PendingFile> (plotTarget);
-        const auto span = juce::jmax (input.length(), result.outputLength);
+        const auto span = juce::jmax (result.inputLength, result.outputLength);
         const auto in = gatherForPlot (input.source(), span);
         const auto out = gatherForPlot (output.temporary(), span);
         const auto inputTitle = "Input: " + (options.inputIsStandardInput ? juce::String ("standard input") : options.input.getFileName());
-        const auto error = host::writePng (host::plotInputOutput ({ inputTitle, &in }, { "Output: " + options.output.getFileName(), &out },
-                                                                  input.sampleRate()),
-                                           pendingPlot->temporary());
+        juce::MemoryBlock png;
+
+        if (! host::encodePng (host::plotInputOutput ({ inputTitle, &in }, { "Output: " + options.output.getFileName(), &out }, input.sampleRate()), png))
+            throw RenderError { "cannot encode the plot; nothing was written" };
+
+        const auto error = host::writeAllChecked (pendingPlot->temporary(), png.getData(), png.getSize());
 
         if (error.isNotEmpty())
-            throw RenderError { "cannot write the plot to " + nameOf (options.plot) + "; nothing was written" };
+            throw RenderError { "cannot write the plot to " + nameOf (options.plot) + ": " + error + "; nothing was written" };
     }
 
     // the renames, audio first; a failure names what was and was not written
@@ -358,8 +398,9 @@ ExitCode renderFile (const Options& options)
 
     const double seconds = (double) result.outputLength / input.sampleRate();
 
+    // on standard error, like everything else the tool says: standard output may be the audio
     if (! options.quiet)
-        (options.outputIsStandardOutput ? std::cerr : std::cout)
+        std::cerr
             << "wrote " << (options.outputIsStandardOutput ? juce::String ("standard output") : nameOf (options.output)) << " ("
             << juce::String (seconds, 2) << " s, " << juce::String (result.tailSeconds, 2) << " s of it tail, " << bits << "-bit"
             << (bits == 32 ? " float" : "") << ", " << juce::String (input.sampleRate(), 0) << " Hz; rendered at "

@@ -104,7 +104,7 @@ HostedParameters::HostedParameters (juce::AudioPluginInstance& instance)
 const HostedParameter* HostedParameters::find (const juce::String& id) const
 {
     for (const auto& parameter : parameters)
-        if (parameter.id == id)
+        if (parameter.id.equalsIgnoreCase (id.trim()))
             return &parameter;
 
     return nullptr;
@@ -166,11 +166,17 @@ juce::String HostedParameters::parseValue (const HostedParameter& parameter, con
                + "? --list-spaces shows all " + juce::String (parameter.choices.size()) + ")";
     }
 
+    // the unit may follow the number, as the plug-in's own text has it ("50%", "40 ms", "-6 dB")
+    auto number = text.trim();
+
+    if (parameter.unit.isNotEmpty() && number.endsWithIgnoreCase (parameter.unit))
+        number = number.dropLastCharacters (parameter.unit.length()).trimEnd();
+
     bool ok = false;
-    const auto value = parseNumber (text, ok);
+    const auto value = parseNumber (number, ok);
 
     if (! ok)
-        return "'" + text + "' is not a number for " + parameter.id;
+        return "'" + text + "' is not a number for " + parameter.id + (parameter.unit.isNotEmpty() ? " (in " + parameter.unit + ")" : juce::String());
 
     if (value < parameter.minimum || value > parameter.maximum)
         return parameter.id + " " + text + " is outside its range " + parameter.formatPlain (parameter.minimum) + " to "

@@ -31,6 +31,7 @@ public:
     explicit HostedParameters (juce::AudioPluginInstance& instance);
 
     const std::vector<HostedParameter>& all() const noexcept { return parameters; }
+    // by ID, in any case ("Reverb" finds reverb)
     const HostedParameter* find (const juce::String& id) const;
     juce::StringArray ids() const;
 
@@ -40,8 +41,9 @@ public:
     // A space by name (any case, '_' for ' ') or index; -1 if there is none.
     int findSpace (const juce::String& nameOrIndex) const;
 
-    // Reads a plain value given on the command line for a parameter: a number, or
-    // for `space` a name or index. Empty result on success, else the reason.
+    // Reads a plain value given on the command line for a parameter: a number,
+    // with or without its unit ("50", "50%", "40 ms"), or for `space` a name or
+    // index. Empty result on success, else the reason.
     juce::String parseValue (const HostedParameter& parameter, const juce::String& text, float& plain) const;
 
     // Sets a plain value through the host's parameter path.

@@ -50,7 +50,7 @@ StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
 {
     StreamResult result;
     const int blockSize = juce::jmax (1, settings.blockSize);
-    const juce::int64 inputLength = stream.inputLength;
+    const juce::int64 expectedLength = stream.inputLength;
 
     RenderPlayHead playHead (sampleRate);
     instance.setPlayHead (&playHead);
@@ -71,12 +71,45 @@ StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
             return (juce::int64) std::ceil (juce::jlimit (0.0, longestTailSeconds, tail) * sampleRate);
         };
 
+        // the input's end is known when a read comes back short; until then the
+        // expected length stands in for it (the progress only)
+        juce::int64 inputLength = expectedLength;
+        bool inputEnded = false;
         juce::int64 total = inputLength + tailSamples();
         bool ok = true;
+        int length = 0;
 
-        for (juce::int64 start = 0; start < total && ok; start += blockSize)
+        for (juce::int64 start = 0; ok; start += length)
         {
-            const int length = (int) juce::jmin ((juce::int64) blockSize, total - start);
+            length = inputEnded ? (int) juce::jmin ((juce::int64) blockSize, total - start) : blockSize;
+            block.setSize (2, blockSize, false, false, true);
+            block.clear();
+
+            bool endsHere = false;
+
+            if (! inputEnded)
+            {
+                const int got = stream.read (block, blockSize);
+
+                if (got < 0)
+                {
+                    ok = false;
+                    break;
+                }
+
+                if (got < blockSize)
+                {
+                    endsHere = got > 0;
+                    inputEnded = true;
+                    inputLength = start + got;
+                    total = inputLength + tailSamples();
+                    length = (int) juce::jmin ((juce::int64) blockSize, total - start);
+                }
+            }
+
+            if (length <= 0)
+                break;
+
             const double time = (double) start / sampleRate;
 
             for (size_t i = 0; i < settings.automation.size(); ++i)
@@ -91,15 +124,7 @@ StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
                 }
             }
 
-            block.setSize (2, length, false, false, true);
-            block.clear();
-
-            if (start < inputLength)
-                ok = stream.read (block, (int) juce::jmin ((juce::int64) length, inputLength - start));
-
-            if (! ok)
-                break;
-
+            block.setSize (2, length, true, false, true);
             playHead.position = settings.startPosition + start;
             instance.processBlock (block, midi);
             ok = stream.write (block, length);
@@ -108,12 +133,16 @@ StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
                 result.outputLength = start + length;
 
             // the tail that counts is the one of the space the input ended in
-            if (start < inputLength && start + length >= inputLength && ! settings.tailSeconds.has_value())
+            if (endsHere && ! settings.tailSeconds.has_value())
                 total = juce::jmax (start + length, inputLength + tailSamples());
 
-            fraction = (float) ((double) (start + length) / (double) total);
+            if (! inputEnded)
+                total = juce::jmax (total, start + length + tailSamples());
+
+            fraction = (float) ((double) (start + length) / (double) juce::jmax ((juce::int64) 1, total));
         }
 
+        result.inputLength = inputLength;
         result.completed = ok;
         finished = true; });
 
@@ -127,7 +156,7 @@ StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
     renderThread.join();
 
     instance.setPlayHead (nullptr);
-    result.tailSeconds = (double) juce::jmax ((juce::int64) 0, result.outputLength - inputLength) / sampleRate;
+    result.tailSeconds = (double) juce::jmax ((juce::int64) 0, result.outputLength - result.inputLength) / sampleRate;
     result.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
     if (progress && result.completed)
@@ -152,11 +181,13 @@ RenderResult renderOffline (juce::AudioPluginInstance& instance,
     stream.inputChannels = juce::jmin (2, input.getNumChannels());
     stream.read = [&] (juce::AudioBuffer<float>& block, int length)
     {
+        length = (int) juce::jmin ((juce::int64) length, inputLength - readPosition);
+
         for (int channel = 0; channel < stream.inputChannels; ++channel)
             block.copyFrom (channel, 0, input, channel, (int) readPosition, length);
 
         readPosition += length;
-        return true;
+        return length;
     };
     stream.write = [&] (const juce::AudioBuffer<float>& block, int length)
     {

@@ -28,11 +28,13 @@ struct RenderResult
 // The render's input and output, a block at a time (called on the render thread).
 struct RenderStream
 {
-    juce::int64 inputLength = 0; // samples
+    juce::int64 inputLength = 0; // samples expected (for the progress): the input ends where `read` says
     int inputChannels = 2; // one or two
 
-    // fills channels [0, inputChannels) of `block` with the next `length` input samples
-    std::function<bool (juce::AudioBuffer<float>& block, int length)> read;
+    // fills channels [0, inputChannels) of `block` with the next input samples,
+    // at most `length`: returns how many, fewer only at the end of the input, or
+    // -1 when the input cannot be read
+    std::function<int (juce::AudioBuffer<float>& block, int length)> read;
 
     // takes the next `length` stereo output samples
     std::function<bool (const juce::AudioBuffer<float>& block, int length)> write;
@@ -40,6 +42,7 @@ struct RenderStream
 
 struct StreamResult
 {
+    juce::int64 inputLength = 0; // samples read
     juce::int64 outputLength = 0; // samples written
     double tailSeconds = 0.0;
     double wallSeconds = 0.0;

@@ -1,5 +1,7 @@
 #include "Plot.h"
 
+#include "CheckedWrite.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace brakvel::host
@@ -320,21 +322,23 @@ juce::Image plotStack (const std::vector<PlotTrack>& tracks, double sampleRate)
     return image;
 }
 
+bool encodePng (const juce::Image& image, juce::MemoryBlock& png)
+{
+    juce::MemoryOutputStream encoded (png, false);
+    return juce::PNGImageFormat().writeImageToStream (image, encoded);
+}
+
 juce::String writePng (const juce::Image& image, const juce::File& file)
 {
-    juce::PNGImageFormat png;
-    juce::MemoryOutputStream encoded;
+    juce::MemoryBlock png;
 
-    if (! png.writeImageToStream (image, encoded))
+    if (! encodePng (image, png))
         return "cannot encode the plot";
 
-    juce::TemporaryFile temporary (file);
+    if (! file.getParentDirectory().createDirectory())
+        return "cannot write the plot to " + file.getFullPathName() + ": cannot create its folder";
 
-    if (! file.getParentDirectory().createDirectory()
-        || ! temporary.getFile().replaceWithData (encoded.getData(), encoded.getDataSize())
-        || ! temporary.overwriteTargetFileWithTemporary())
-        return "cannot write the plot to " + file.getFullPathName();
-
-    return {};
+    return writeFileChecked (file, png, "the plot");
 }
+
 } // namespace brakvel::host

@@ -48,6 +48,10 @@ juce::Image plotInputOutput (const PlotTrack& input, const PlotTrack& output, do
 // One row per track (waveform left, spectrogram right), stacked top to bottom.
 juce::Image plotStack (const std::vector<PlotTrack>& tracks, double sampleRate);
 
-// Empty result on success, else the reason.
+// The image as PNG; false when it cannot be encoded.
+bool encodePng (const juce::Image& image, juce::MemoryBlock& png);
+
+// Encodes and writes the image under a temporary name, every write checked,
+// then renames it into place. Empty result on success, else the reason.
 juce::String writePng (const juce::Image& image, const juce::File& file);
 } // namespace brakvel::host

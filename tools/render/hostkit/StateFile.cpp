@@ -1,12 +1,36 @@
 #include "StateFile.h"
 
+#include "StateReading.h"
+
+#include <sys/stat.h>
+
 namespace brakvel::host
 {
 namespace
 {
-// The element JUCE's VST3 hosting wraps the component and controller states in.
-constexpr const char* hostedStateTag = "VST3PluginState";
-constexpr const char* componentTag = "IComponent";
+// The file's bytes, refused when it is not a readable file or too large to be a state.
+juce::String readStateFile (const juce::File& file, juce::MemoryBlock& data)
+{
+    struct stat info
+    {
+    };
+
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISDIR (info.st_mode))
+        return "state file not readable: " + file.getFullPathName();
+
+    if (S_ISREG (info.st_mode) && info.st_size > largestStateFile)
+        return "the state file holds " + juce::String ((juce::int64) info.st_size) + " bytes; a Brakvel state is a few kilobytes (refused above "
+               + juce::String (largestStateFile / 1024) + " KiB): " + file.getFullPathName();
+
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return "state file not readable: " + file.getFullPathName();
+
+    // a pipe has no size to check beforehand: read one byte past the limit at most
+    stream->readIntoMemoryBlock (data, largestStateFile + 1);
+    return {};
+}
 } // namespace
 
 juce::String saveState (juce::AudioPluginInstance& instance, const juce::File& file)
@@ -17,141 +41,54 @@ juce::String saveState (juce::AudioPluginInstance& instance, const juce::File& f
     if (state.isEmpty())
         return "the plug-in returned an empty state";
 
-    juce::TemporaryFile temporary (file);
-
-    if (! temporary.getFile().replaceWithData (state.getData(), state.getSize()) || ! temporary.overwriteTargetFileWithTemporary())
-        return "cannot write the state to " + file.getFullPathName();
-
-    return {};
+    return writeFileChecked (file, state, "the state");
 }
 
 juce::String loadState (juce::AudioPluginInstance& instance, const juce::File& file)
 {
-    juce::MemoryBlock data;
+    const auto loaded = loadStateChecked (instance, file);
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
-        return "state file not readable: " + file.getFullPathName();
+    if (loaded.error.isNotEmpty())
+        return loaded.error;
 
-    const auto document = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-
-    if (document == nullptr)
-        return "not a Brakvel state file: " + file.getFullPathName();
-
-    if (document->hasTagName (hostedStateTag))
-    {
-        instance.setStateInformation (data.getData(), (int) data.getSize());
-        return {};
-    }
-
-    // a bare plug-in block: wrap it the way the host stores it
-    juce::XmlElement wrapped (hostedStateTag);
-    wrapped.createNewChildElement (componentTag)->addTextElement (data.toBase64Encoding());
-    juce::MemoryBlock hosted;
-    juce::AudioProcessor::copyXmlToBinary (wrapped, hosted);
-    instance.setStateInformation (hosted.getData(), (int) hosted.getSize());
-    return {};
+    return loaded.damage;
 }
-
-namespace
-{
-// JUCE's binary frame around XML text: a magic number, the text's length, the text.
-bool hasValidFrame (const juce::MemoryBlock& data)
-{
-    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
-
-    if (data.getSize() < 8)
-        return false;
-
-    const auto* bytes = static_cast<const char*> (data.getData());
-    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
-    return juce::ByteOrder::littleEndianInt (bytes) == magic && length > 0 && length <= data.getSize() - 8;
-}
-
-// The plug-in's parameters in one of its own blocks: ID -> value text.
-bool readParameters (const juce::MemoryBlock& block, juce::StringPairArray& values)
-{
-    if (! hasValidFrame (block))
-        return false;
-
-    const auto* text = static_cast<const char*> (block.getData()) + 8;
-    const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
-    const auto end = std::find (text, text + length, '\0');
-
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) (end - text)))
-        return false;
-
-    const auto document = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-
-    if (document == nullptr)
-        return false;
-
-    for (const auto* child : document->getChildIterator())
-        if (child->hasAttribute ("id"))
-            values.set (child->getStringAttribute ("id"), child->getStringAttribute ("value"));
-
-    return values.size() > 0;
-}
-
-juce::MemoryBlock pluginBlockOf (const juce::MemoryBlock& data, const juce::XmlElement& document)
-{
-    return document.hasTagName (hostedStateTag) ? componentState (data) : data;
-}
-} // namespace
 
 StateLoad loadStateChecked (juce::AudioPluginInstance& instance, const juce::File& file)
 {
     StateLoad result;
     juce::MemoryBlock data;
-
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
-    {
-        result.error = "state file not readable: " + file.getFullPathName();
-        return result;
-    }
-
-    if (! hasValidFrame (data))
-    {
-        result.error = "not a Brakvel state file: " + file.getFullPathName();
-        return result;
-    }
-
-    const auto document = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-
-    if (document == nullptr)
-    {
-        result.damage = "the state in " + file.getFullPathName()
-                        + " is damaged (its text is not XML); the plug-in ignores it, so the render uses the default settings";
-        return result;
-    }
-
-    result.error = loadState (instance, file);
+    result.error = readStateFile (file, data);
 
     if (result.error.isNotEmpty())
         return result;
 
-    juce::StringPairArray written;
+    const auto contents = readState (data.getData(), data.getSize(), file.getFullPathName());
+    result.error = contents.error;
+    result.damage = contents.damage;
 
-    if (! readParameters (pluginBlockOf (data, *document), written))
-    {
-        result.damage = "the plug-in's settings in " + file.getFullPathName()
-                        + " are damaged (not valid text); the plug-in ignores them, so the render uses the default settings";
+    if (result.error.isNotEmpty() || result.damage.isNotEmpty())
         return result;
-    }
+
+    const auto hosted = hostedStateFor (contents);
+    instance.setStateInformation (hosted.getData(), (int) hosted.getSize());
 
     // what the plug-in holds now, against what the file says
     juce::MemoryBlock now;
     instance.getStateInformation (now);
     juce::StringPairArray taken;
-    const auto nowDocument = juce::AudioProcessor::getXmlFromBinary (now.getData(), (int) now.getSize());
 
-    if (nowDocument == nullptr || ! readParameters (pluginBlockOf (now, *nowDocument), taken))
+    if (! parametersOf (pluginBlockOf (now), taken))
         return result;
 
     juce::StringArray ignored;
 
-    for (const auto& id : written.getAllKeys())
+    for (const auto& id : contents.values.getAllKeys())
     {
-        const auto fileText = written[id].trim();
+        if (! taken.containsKey (id))
+            continue; // not one of the plug-in's parameters: it keeps it, and it changes nothing
+
+        const auto fileText = contents.values[id].trim();
         const bool isNumber = fileText.isNotEmpty() && fileText.containsOnly ("0123456789.-+eE");
 
         if (! isNumber || std::abs (fileText.getDoubleValue() - taken[id].getDoubleValue()) > 1.0e-4 * (1.0 + std::abs (fileText.getDoubleValue())))
@@ -167,12 +104,6 @@ StateLoad loadStateChecked (juce::AudioPluginInstance& instance, const juce::Fil
 
 juce::MemoryBlock componentState (const juce::MemoryBlock& hostedState)
 {
-    juce::MemoryBlock block;
-
-    if (const auto document = juce::AudioProcessor::getXmlFromBinary (hostedState.getData(), (int) hostedState.getSize()))
-        if (const auto* component = document->getChildByName (componentTag))
-            block.fromBase64Encoding (component->getAllSubText());
-
-    return block;
+    return pluginBlockOf (hostedState);
 }
 } // namespace brakvel::host

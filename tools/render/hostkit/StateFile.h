@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckedWrite.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace brakvel::host
@@ -10,7 +12,9 @@ juce::String saveState (juce::AudioPluginInstance& instance, const juce::File& f
 
 // Restores a file written by saveState (setStateInformation on the hosted
 // instance). A bare plug-in block (its "PARAMS" document) is accepted too and
-// handed to the plug-in's component. Message thread. Empty result or the reason.
+// handed to the plug-in's component. The file is read by the plug-in's own
+// state parser, and the host is handed a block we wrote from what it found.
+// Message thread. Empty result, or the reason (a damaged state included).
 juce::String loadState (juce::AudioPluginInstance& instance, const juce::File& file);
 
 // What became of a state file handed to loadState.
@@ -22,7 +26,9 @@ struct StateLoad
 
 // loadState, and then a look at what the plug-in took: a file whose frame is
 // valid but whose text is damaged (not XML, or settings the plug-in did not
-// restore as written) is reported in `damage`, not refused.
+// restore as written) is reported in `damage`, not refused; a hostile file (too
+// large, too deep, processing instructions, entities) or one that names none of
+// Brakvel's parameters is refused in `error`.
 StateLoad loadStateChecked (juce::AudioPluginInstance& instance, const juce::File& file);
 
 // The plug-in's own block inside a hosted state (the component's state), or empty.
