@@ -356,7 +356,10 @@ TEST (Standalone, FindsItsDeviceAndRecordsNoEmptyDeviceChoice)
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brakvel-standalone", "", false);
     ASSERT_TRUE (home.createDirectory());
     ASSERT_TRUE (home.getChildFile ("asound.conf").replaceWithText ("# nothing\n"));
-    const auto server = "brakvel-test-" + juce::String (juce::Random().nextInt (1 << 30));
+    // JACK keeps at most eight servers in its registry and reclaims a dead
+    // server's entry only for a server of the same name: one name for every run,
+    // so a run that ends badly leaves nothing that fills it up.
+    const juce::String server = "brakvel-test-server";
     setenv ("JACK_NO_START_SERVER", "1", 1); // for jack_lsp: ask, never start a server
 
     {
@@ -376,8 +379,12 @@ TEST (Standalone, FindsItsDeviceAndRecordsNoEmptyDeviceChoice)
 
     juce::ChildProcess jack;
     ASSERT_TRUE (jack.start ("jackd --no-realtime --name " + server + " -d dummy -r 48000 -p 512", 0));
+    // stopped with SIGTERM first, so that it takes its entry out of the registry itself
     const std::unique_ptr<juce::ChildProcess, void (*) (juce::ChildProcess*)> stopJack (&jack, [] (juce::ChildProcess* process)
-                                                                                        { if (process->isRunning()) process->kill(); });
+                                                                                        {
+                                                                                            commandOutput ({ "pkill", "-TERM", "-f", "jackd --no-realtime --name brakvel-test-server" });
+                                                                                            if (! process->waitForProcessToFinish (5000))
+                                                                                                process->kill(); });
 
     // the application's ports appear on the server
     const bool found = waitFor ([&]
