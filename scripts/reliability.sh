@@ -57,9 +57,10 @@ cmake --build "$fuzz_dir" -j "$jobs" --target brakvel-state-fuzzer brakvel-rende
 export ASAN_OPTIONS="detect_leaks=1:external_symbolizer_path=$symbolizer"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The exhaustive accuracy sweep over every space is a question of numbers, not of
-# memory: it runs in the Release suite, where it takes seconds.
-ctest --test-dir "$fuzz_dir" --output-on-failure -L "unit|dsp|spaces" -E "EngineAccuracy" --timeout 900
-asan_tests="$(ctest --test-dir "$fuzz_dir" -L "unit|dsp|spaces" -E "EngineAccuracy" -N | sed -n 's/^Total Tests: //p')"
+# memory: it runs in the Release suite, where it takes seconds. So does the count
+# of the audio thread's page faults, which the sanitizer's own shadow memory adds to.
+ctest --test-dir "$fuzz_dir" --output-on-failure -L "unit|dsp|spaces" -E "EngineAccuracy|AudioThreadTakesNoPageFault" --timeout 900
+asan_tests="$(ctest --test-dir "$fuzz_dir" -L "unit|dsp|spaces" -E "EngineAccuracy|AudioThreadTakesNoPageFault" -N | sed -n 's/^Total Tests: //p')"
 
 # run_fuzzer NAME BINARY SECONDS CORPUS REGRESSIONS: replays every input ever kept,
 # then fuzzes from the seed corpus for a bounded time; a new finding lands in
