@@ -8,6 +8,7 @@
 #include "dsp/Noise.h"
 #include "dsp/OutputGain.h"
 #include "dsp/PreDelay.h"
+#include "spaces/TailWorker.h"
 
 using namespace brakvel;
 using namespace brakvel::bench;
@@ -205,6 +206,39 @@ void runAfterOversizedBlock (benchmark::State& state)
     processor->releaseResources();
 }
 
+// The longest space at 64-sample blocks with every tail worker held up, as if
+// the system had descheduled it: the audio thread fills in the long partitions'
+// chunks itself, a slice per block; the worst block shows what that costs.
+void runLateWorker (benchmark::State& state)
+{
+    constexpr int blockSize = 64;
+    const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
+
+    auto processor = makeChain (longestSpace, blockSize);
+    const auto noise = makeNoise (blockSize * 64);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    auto processOne = [&] (int block)
+    {
+        const int offset = (block % 64) * blockSize;
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, noise, channel, offset, blockSize);
+        processor->processBlock (buffer, midi);
+    };
+
+    TailWorker::stallAllForTests (state.range (0) != 0);
+
+    for (auto _ : state)
+    {
+        timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
+        reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
+    }
+
+    TailWorker::stallAllForTests (false);
+    processor->releaseResources();
+}
+
 void chainArguments (benchmark::internal::Benchmark* bench)
 {
     for (int space : { shortestSpace, typicalSpace, longestSpace })
@@ -230,4 +264,5 @@ BENCHMARK (runWidthStage)->Name ("WidthStage")->ArgNames ({ "block" })->Arg (64)
 BENCHMARK (runMixStage)->Name ("MixStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runOutputGainStage)->Name ("OutputGainStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runAfterOversizedBlock)->Name ("AfterOversizedBlock")->ArgNames ({ "oversized" })->Arg (0)->Arg (8192)->Arg (65536)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runLateWorker)->Name ("LateWorker")->ArgNames ({ "stalled" })->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runEngine)->Name ("Engine")->ArgNames ({ "space", "block" })->Apply (engineArguments)->Iterations (1)->Unit (benchmark::kMillisecond);

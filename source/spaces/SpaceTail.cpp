@@ -90,6 +90,10 @@ void SpaceTail::process (const juce::dsp::AudioBlock<const float>& input, juce::
 
             if ((juce::int64) piece > skip)
                 segment->addOutput (history, from + skip, (int) ((juce::int64) piece - skip), output, offset + (size_t) skip, numActive);
+
+            // offline there is no deadline: every chunk is computed whole when due
+            if (worker == nullptr || ! worker->isNonRealtime())
+                segment->fillInAhead (history, (int) piece);
         }
     }
 }
@@ -149,6 +153,23 @@ juce::int64 SpaceTail::getChunksComputedByAudioThread() const noexcept
     juce::int64 total = 0;
     for (const auto& segment : segments)
         total += segment->getChunksComputed (TailSegment::audioWriter);
+    return total;
+}
+
+juce::int64 SpaceTail::getLongChunksComputedWhenDue() const noexcept
+{
+    juce::int64 total = 0;
+    for (const auto& segment : segments)
+        if (segment->getPartition() >= TailSegment::slicedPartition)
+            total += segment->getChunksComputedWhenDue();
+    return total;
+}
+
+juce::int64 SpaceTail::getChunksFilledIn() const noexcept
+{
+    juce::int64 total = 0;
+    for (const auto& segment : segments)
+        total += segment->getChunksFilledIn();
     return total;
 }
 

@@ -61,6 +61,10 @@ public:
     // Chunks computed by the audio thread (in time: the worker was late, or offline).
     juce::int64 getChunksComputedByAudioThread() const noexcept;
     juce::int64 getChunksComputedByWorker() const noexcept;
+    // Chunks of partitions long enough to be filled in by slices that the audio
+    // thread computed whole when they were due, and by slices ahead of time.
+    juce::int64 getLongChunksComputedWhenDue() const noexcept;
+    juce::int64 getChunksFilledIn() const noexcept;
     // Response partitions the audio thread found not yet transformed when it needed them.
     juce::int64 getSpectraComputedByAudioThread() const noexcept;
 

@@ -151,7 +151,6 @@ void TailSegment::transformInput (juce::int64 chunk, const InputHistory& input, 
 bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer) noexcept
 {
     auto& copy = copies[writer];
-    auto& scratch = copy.scratch;
     const int slot = (int) (chunk % numSlots);
     const auto partsInUse = (int) juce::jmin ((juce::int64) numPartitions, chunk + 1);
 
@@ -193,46 +192,64 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
         return false;
 
     transformInput (chunk, input, copy);
-    auto* in = scratch.transformIn.get();
-    auto* out = scratch.transformOut.get();
+    clearAccumulators (copy);
+
+    // each channel's products summed in the order of the partitions
+    for (int part = 0; part < partsInUse; ++part)
+        accumulatePart (chunk, part, part == 0 ? copy : copies[holders[part]], copy);
+
+    finishChunk (chunk, copy);
+    return true;
+}
+
+void TailSegment::clearAccumulators (Copy& copy) noexcept
+{
+    auto& scratch = copy.scratch;
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
         std::fill (scratch.accumulatorRe.get() + (size_t) channel * binStride, scratch.accumulatorRe.get() + (size_t) channel * binStride + (size_t) numBins, 0.0f);
         std::fill (scratch.accumulatorIm.get() + (size_t) channel * binStride, scratch.accumulatorIm.get() + (size_t) channel * binStride + (size_t) numBins, 0.0f);
     }
+}
 
-    // each channel's products summed in the order of the partitions
-    for (int part = 0; part < partsInUse; ++part)
+void TailSegment::accumulatePart (juce::int64 chunk, int part, const Copy& source, Copy& copy) noexcept
+{
+    auto& scratch = copy.scratch;
+    const int sourceSlot = (int) ((chunk - part) % numSlots);
+    bool shared = response->isReady (piece, part);
+
+    // a far partition not transformed yet: this thread does it, or makes its
+    // own copy when another thread is at it
+    if (! shared)
     {
-        const auto& source = part == 0 ? copy : copies[holders[part]];
-        const int sourceSlot = (int) ((chunk - part) % numSlots);
-        bool shared = response->isReady (piece, part);
+        copy.spectraComputed.fetch_add (1, std::memory_order_relaxed);
+        shared = response->claimAndCompute (piece, part, scratch.transformIn, scratch.transformOut);
 
-        // a far partition not transformed yet: this thread does it, or makes its
-        // own copy when another thread is at it
         if (! shared)
-        {
-            copy.spectraComputed.fetch_add (1, std::memory_order_relaxed);
-            shared = response->claimAndCompute (piece, part, scratch.transformIn, scratch.transformOut);
-
-            if (! shared)
-                response->computeCopy (piece, part, scratch.transformIn, scratch.transformOut,
-                                       scratch.responseRe.get(), scratch.responseIm.get());
-        }
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            const auto* hr = shared ? response->re (piece, part, channel) : scratch.responseRe.get() + (size_t) channel * binStride;
-            const auto* hi = shared ? response->im (piece, part, channel) : scratch.responseIm.get() + (size_t) channel * binStride;
-            multiplyAccumulate (source.spectraRe.get() + spectrumIndex (sourceSlot, channel),
-                                source.spectraIm.get() + spectrumIndex (sourceSlot, channel),
-                                hr, hi,
-                                scratch.accumulatorRe.get() + (size_t) channel * binStride,
-                                scratch.accumulatorIm.get() + (size_t) channel * binStride,
-                                numBins);
-        }
+            response->computeCopy (piece, part, scratch.transformIn, scratch.transformOut,
+                                   scratch.responseRe.get(), scratch.responseIm.get());
     }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* hr = shared ? response->re (piece, part, channel) : scratch.responseRe.get() + (size_t) channel * binStride;
+        const auto* hi = shared ? response->im (piece, part, channel) : scratch.responseIm.get() + (size_t) channel * binStride;
+        multiplyAccumulate (source.spectraRe.get() + spectrumIndex (sourceSlot, channel),
+                            source.spectraIm.get() + spectrumIndex (sourceSlot, channel),
+                            hr, hi,
+                            scratch.accumulatorRe.get() + (size_t) channel * binStride,
+                            scratch.accumulatorIm.get() + (size_t) channel * binStride,
+                            numBins);
+    }
+}
+
+void TailSegment::finishChunk (juce::int64 chunk, Copy& copy) noexcept
+{
+    auto& scratch = copy.scratch;
+    const int slot = (int) (chunk % numSlots);
+    auto* in = scratch.transformIn.get();
+    auto* out = scratch.transformOut.get();
 
     fft->inversePair (scratch.accumulatorRe.get(), scratch.accumulatorIm.get(),
                       scratch.accumulatorRe.get() + binStride, scratch.accumulatorIm.get() + binStride, in, out);
@@ -248,7 +265,92 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
 
     copy.markers[(size_t) slot].store (chunk, std::memory_order_release);
     copy.computed.fetch_add (1, std::memory_order_relaxed);
+}
+
+bool TailSegment::fillInStep (const InputHistory& input) noexcept
+{
+    auto& copy = copies[audioWriter];
+    const auto chunk = fillInChunk;
+    const auto partsInUse = (int) juce::jmin ((juce::int64) numPartitions, chunk + 1);
+
+    if (fillInStepIndex == 0)
+    {
+        copy.markers[(size_t) (chunk % numSlots)].store (-1, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_release);
+        transformInput (chunk, input, copy);
+        clearAccumulators (copy);
+    }
+    else if (const int part = fillInStepIndex - 1; part < partsInUse)
+    {
+        // the earlier input spectrum, wherever it is held now: neither writer
+        // reuses its slot before this chunk is due
+        const int holder = part == 0 ? (int) audioWriter : holderOf (chunk - part);
+
+        if (holder < 0)
+            return false; // gone: the chunk is computed whole when it is due
+
+        accumulatePart (chunk, part, copies[holder], copy);
+    }
+    else
+    {
+        finishChunk (chunk, copy);
+        filledIn.fetch_add (1, std::memory_order_relaxed);
+        fillInChunk = -1;
+        return true;
+    }
+
+    ++fillInStepIndex;
     return true;
+}
+
+void TailSegment::fillInAhead (const InputHistory& input, int blockSamples) noexcept
+{
+    if (partitionSize < slicedPartition || blockSamples <= 0)
+        return;
+
+    const auto written = input.getNumWritten();
+    // input samples from a chunk's input being complete to its first output being played
+    const auto lead = (juce::int64) (start - partitionSize);
+
+    if (fillInChunk < 0 || isHeld (fillInChunk))
+    {
+        fillInChunk = -1;
+
+        // the oldest chunk with all its input that nobody holds yet, once the
+        // worker has let half of its lead pass
+        for (auto chunk = audioFrontier.load (std::memory_order_relaxed) + 1; (chunk + 1) * partitionSize <= written; ++chunk)
+        {
+            if (isHeld (chunk))
+                continue;
+
+            if (written - (chunk + 1) * partitionSize >= lead / 2)
+            {
+                fillInChunk = chunk;
+                fillInStepIndex = 0;
+            }
+
+            break;
+        }
+
+        if (fillInChunk < 0)
+            return;
+    }
+
+    // the steps left, spread evenly over the blocks left before the chunk is due
+    const auto partsInUse = (int) juce::jmin ((juce::int64) numPartitions, fillInChunk + 1);
+    const int stepsLeft = partsInUse + 2 - fillInStepIndex;
+    const auto samplesLeft = juce::jmax ((juce::int64) 1, fillInChunk * partitionSize + start - written);
+    const auto blocksLeft = juce::jmax ((juce::int64) 1, samplesLeft / blockSamples);
+    const auto steps = (int) ((stepsLeft + blocksLeft - 1) / blocksLeft);
+
+    for (int step = 0; step < steps && fillInChunk >= 0; ++step)
+    {
+        if (! fillInStep (input))
+        {
+            fillInChunk = -1;
+            break;
+        }
+    }
 }
 
 bool TailSegment::computeAhead (const InputHistory& input) noexcept
@@ -290,9 +392,12 @@ void TailSegment::ensureChunk (juce::int64 chunk, const InputHistory& input) noe
     while (first > 0 && first > chunk - numPartitions + 1 && ! isHeld (first - 1))
         --first;
 
+    // these use the scratch a fill-in in progress keeps its sums in: it starts again later
+    fillInChunk = -1;
+
     for (auto k = first; k <= chunk; ++k)
-        if (! isHeld (k))
-            computeChunk (k, input, audioWriter);
+        if (! isHeld (k) && computeChunk (k, input, audioWriter))
+            computedWhenDue.fetch_add (1, std::memory_order_relaxed);
 }
 
 void TailSegment::addOutput (const InputHistory& input, juce::int64 from, int count,

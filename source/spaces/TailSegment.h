@@ -86,8 +86,20 @@ public:
     // because the shared one was not ready when a chunk needed it.
     juce::int64 getSpectraComputed (Writer writer) const noexcept { return copies[(size_t) writer].spectraComputed.load(); }
 
+    // Audio thread, after addOutput for a block of `blockSamples`: when the
+    // worker is late with a chunk of a long partition (its input complete for
+    // half of its lead and nobody holds it), computes it a slice at a time over
+    // the blocks left before it is due, so no single block carries it whole.
+    void fillInAhead (const InputHistory& input, int blockSamples) noexcept;
+
+    // Partitions from this size on are worth filling in by slices.
+    static constexpr int slicedPartition = 4096;
+
     // For tests and benchmarks: chunks each writer computed.
     juce::int64 getChunksComputed (Writer writer) const noexcept { return copies[(size_t) writer].computed.load(); }
+    // For tests: chunks the audio thread computed whole because they were due, and by slices ahead of time.
+    juce::int64 getChunksComputedWhenDue() const noexcept { return computedWhenDue.load(); }
+    juce::int64 getChunksFilledIn() const noexcept { return filledIn.load(); }
 
 private:
     struct Scratch
@@ -112,6 +124,14 @@ private:
     void transformInput (juce::int64 chunk, const InputHistory& input, Copy& copy) noexcept;
     // Computes chunk k as `writer`; false when an earlier spectrum it needs is gone.
     bool computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer) noexcept;
+    // The steps of a chunk, in the copy's scratch: the accumulators cleared,
+    // one partition's products added (from the copy `source` holds the input
+    // spectrum in), and the inverse transform into the copy's output slot.
+    void clearAccumulators (Copy& copy) noexcept;
+    void accumulatePart (juce::int64 chunk, int part, const Copy& source, Copy& copy) noexcept;
+    void finishChunk (juce::int64 chunk, Copy& copy) noexcept;
+    // One step of the audio thread's fill-in; false when it had to give the chunk up.
+    bool fillInStep (const InputHistory& input) noexcept;
     void ensureChunk (juce::int64 chunk, const InputHistory& input) noexcept;
 
     size_t spectrumIndex (int slot, int channel) const noexcept { return ((size_t) slot * (size_t) numChannels + (size_t) channel) * binStride; }
@@ -127,6 +147,11 @@ private:
     Copy copies[2];
     // the last chunk the audio thread has needed: the worker does not start on it
     std::atomic<juce::int64> audioFrontier { -1 };
+    // the audio thread's fill-in in progress: the chunk (-1: none) and its next
+    // step (0: the input's transform, 1 + p: partition p, then the inverse)
+    juce::int64 fillInChunk = -1;
+    int fillInStepIndex = 0;
+    std::atomic<juce::int64> computedWhenDue { 0 }, filledIn { 0 };
     juce::int64 workerNext = 0;
 };
 } // namespace brakvel

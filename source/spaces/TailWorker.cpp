@@ -47,12 +47,22 @@ void TailWorker::remove (SpaceTail& tail)
     tails.erase (std::remove (tails.begin(), tails.end(), &tail), tails.end());
 }
 
+namespace
+{
+std::atomic<bool> allStalled { false };
+}
+
+void TailWorker::stallAllForTests (bool stalled) noexcept
+{
+    allStalled = stalled;
+}
+
 std::chrono::nanoseconds TailWorker::pass()
 {
     std::chrono::nanoseconds sleep = longestSleep;
     bool anyFed = false;
 
-    if (! nonRealtime.load())
+    if (! nonRealtime.load() && ! allStalled.load())
     {
         const std::lock_guard<std::mutex> lock (tailsMutex);
 

@@ -44,9 +44,14 @@ public:
     // worker stands aside and costs nothing. Any thread, the audio thread
     // included (an atomic store, no wake-up).
     void setNonRealtime (bool isNonRealtime) noexcept { nonRealtime.store (isNonRealtime); }
+    bool isNonRealtime() const noexcept { return nonRealtime.load(); }
 
     // For tests and measurements: how often the thread has woken up so far.
     juce::int64 getWakeUps() const noexcept { return wakeUps.load(); }
+
+    // For tests and measurements: every worker in the process stops computing
+    // (it goes on waking up), as a worker the system has descheduled would.
+    static void stallAllForTests (bool stalled) noexcept;
 
 private:
     void run();
