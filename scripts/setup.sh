@@ -17,6 +17,7 @@ packages=(
   fonts-inter
   clang-22 libclang-rt-22-dev
   clang-format-14
+  lv2-dev sordi lintian man-db librsvg2-bin
 )
 
 missing=()
