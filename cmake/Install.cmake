@@ -102,7 +102,10 @@ if(TARGET brakvel-render)
     install(TARGETS brakvel-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
 
-# The Debian package: `cpack -G DEB` in the build tree (scripts/package.sh).
+# The Debian package: `cpack -G DEB` in the build tree (scripts/package.sh),
+# named brakvel_<version>_<architecture>.deb.
+execute_process(COMMAND dpkg --print-architecture
+    OUTPUT_VARIABLE BRAKVEL_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brakvel)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

@@ -24,7 +24,9 @@ int fail (const std::string& message)
 
 bool isFolder (const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return stat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode);
 }
 
