@@ -13,9 +13,9 @@ decide_compiler_launcher() {
   fi
 }
 
-# Installs what is missing (scripts/setup.sh), then decides the launcher.
+# Installs what is missing (scripts/setup.sh [build]), then decides the launcher.
 set_up_machine() {
-  "$root/scripts/setup.sh"
+  "$root/scripts/setup.sh" "$@"
   decide_compiler_launcher
 }
 

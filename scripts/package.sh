@@ -9,7 +9,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-set_up_machine
+set_up_machine build
 cmake -S "$root" -B "$root/build" "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=Release >&2
 cmake --build "$root/build" -j "$jobs" --target Brakvel_VST3 Brakvel_LV2 Brakvel_Standalone brakvel-render \
   BrakvelVst3Presets BrakvelIcons BrakvelDocuments >&2
