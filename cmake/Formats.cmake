@@ -33,7 +33,8 @@ add_dependencies(Brakvel_LV2 brakvel-lv2-fixup BrakvelLv2Units)
 add_custom_command(TARGET Brakvel_LV2 POST_BUILD
     COMMAND brakvel-lv2-fixup "$<TARGET_FILE_DIR:Brakvel_LV2>"
         --uri "${BRAKVEL_LV2_URI}"
-        --class lv2:ReverbPlugin
+        # also a doap:Project: the domain of the doap:maintainer and doap:release it is given
+        --class "lv2:ReverbPlugin , doap:Project"
         --units-file "${BRAKVEL_LV2_UNITS}"
     VERBATIM)
 

@@ -12,7 +12,7 @@ listing="$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/
 
 expected=(
   /usr/lib/vst3/Brakvel.vst3/Contents/x86_64-linux/Brakvel.so
-  /usr/lib/lv2/Brakvel.lv2/Brakvel.so
+  /usr/lib/lv2/Brakvel.lv2/libBrakvel.so
   /usr/lib/lv2/Brakvel.lv2/manifest.ttl
   /usr/lib/lv2/Brakvel.lv2/dsp.ttl
   /usr/lib/lv2/Brakvel.lv2/ui.ttl
