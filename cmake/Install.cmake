@@ -113,14 +113,14 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR Quellmark)
 set(CPACK_PACKAGE_CONTACT "Quellmark <hello@quellmark.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lo-fi convolution reverb plug-in (VST3, LV2, standalone)")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "lo-fi convolution reverb plug-in (VST3, LV2, standalone)
- Brakvel convolves audio with one of thirty compiled-in spaces, from a glacier
- cathedral down to a matchbox, and colours the reverb on its way in: a
- pre-delay that wobbles like worn tape, a tanh drive and a lo-fi path.
- .
- This package holds the VST3 and LV2 plug-ins with twenty factory presets, the
- standalone application (brakvel) and brakvel-render, which renders audio
- files through the plug-in from the command line.")
+# the long description: CPack indents it under the summary, an empty line parts paragraphs
+set(CPACK_PACKAGE_DESCRIPTION "Brakvel convolves audio with one of thirty compiled-in spaces, from a glacier
+cathedral down to a matchbox, and colours the reverb on its way in: a
+pre-delay that wobbles like worn tape, a tanh drive and a lo-fi path.
+
+This package holds the VST3 and LV2 plug-ins with twenty factory presets, the
+standalone application (brakvel) and brakvel-render, which renders audio
+files through the plug-in from the command line.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quellmark.example")

@@ -70,6 +70,17 @@ void silenceNoise (juce::AudioPluginInstance& instance)
         exchangeWithLv2 (instance);
 }
 
+// Hands a .vstpreset file to the hosted VST3's own preset reader.
+struct PresetFileReader : juce::ExtensionsVisitor
+{
+    explicit PresetFileReader (const juce::MemoryBlock& presetFile) : file (presetFile) {}
+
+    void visitVST3Client (const VST3Client& client) override { read = client.setPreset (file); }
+
+    const juce::MemoryBlock& file;
+    bool read = false;
+};
+
 // Route 1: the .vstpreset file, read by the SDK's preset reader into the component
 // and its controller.
 std::unique_ptr<juce::AudioPluginInstance> vst3WithPresetFile (const FactoryPreset& preset)
@@ -81,8 +92,25 @@ std::unique_ptr<juce::AudioPluginInstance> vst3WithPresetFile (const FactoryPres
 
     juce::MemoryBlock file;
     EXPECT_TRUE (vstPresetFile (preset).loadFileAsData (file)) << vstPresetFile (preset).getFullPathName();
-    EXPECT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (instance.get(), file)) << preset.name;
+    PresetFileReader reader (file);
+    instance->getExtensions (reader);
+    EXPECT_TRUE (reader.read) << preset.name;
     return instance;
+}
+
+// The preset's values set one by one through the LV2 host's parameters.
+void setPresetValues (juce::AudioPluginInstance& instance, const FactoryPreset& preset)
+{
+    host::HostedParameters parameters (instance);
+
+    for (const auto* id : parameterOrder)
+    {
+        float value = 0.0f;
+        presetValue (preset, id, value);
+        host::HostedParameters::set (*parameters.find (id), value);
+    }
+
+    exchangeWithLv2 (instance);
 }
 
 // Route 2: the LV2 preset, picked from the programs JUCE's LV2 hosting makes of
@@ -162,18 +190,39 @@ juce::AudioBuffer<float> renderAsTheTool (juce::AudioPluginInstance& instance, c
     return std::move (result.output);
 }
 
-float largestDifferenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+// Past the LV2's crossfade into the preset's space after its preparation (20 ms at the test rate).
+constexpr int crossfadeEnd = 1024;
+
+// The first sample at or after `from` where two renders differ at all, or empty.
+juce::String firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return 0.0f;
-
-    float largest = 0.0f;
+        return "the renders' shapes differ";
 
     for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            largest = juce::jmax (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+        for (int i = from; i < a.getNumSamples(); ++i)
+            if (a.getSample (channel, i) != b.getSample (channel, i))
+                return "channel " + juce::String (channel) + " sample " + juce::String (i) + ": " + juce::String (a.getSample (channel, i), 9) + " vs "
+                       + juce::String (b.getSample (channel, i), 9);
+    return {};
+}
 
-    return juce::Decibels::gainToDecibels (largest, -400.0f);
+// The plug-in's own frame at the start of a component state ("VC2!", the
+// length, the XML, the 0 byte): the framework's VST3 client appends its private
+// data after it.
+juce::MemoryBlock pluginFrameOf (const juce::MemoryBlock& component)
+{
+    if (component.getSize() < 9)
+        return component;
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt ((const char*) component.getData() + 4);
+    return juce::MemoryBlock (component.getData(), juce::jmin (component.getSize(), 8 + length + 1));
+}
+
+// The XML document inside a state block, for messages.
+juce::String xmlOf (const juce::MemoryBlock& block)
+{
+    return block.getSize() > 9 ? juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9) : juce::String();
 }
 
 std::uint64_t readLittleEndian (const juce::MemoryBlock& bytes, size_t offset, int size)
@@ -222,12 +271,13 @@ TEST (FactoryPresets, StateBlockIsTheOneThePlugInWritesForTheseValues)
         auto instance = test::loadBrakvel();
         ASSERT_NE (instance, nullptr);
         const auto block = presetStateBlock (preset);
-        instance->setStateInformation (block.data(), (int) block.size());
+        host::restorePluginBlock (*instance, juce::MemoryBlock (block.data(), block.size()));
 
         juce::MemoryBlock saved;
         instance->getStateInformation (saved);
-        const auto component = host::componentState (saved);
-        EXPECT_EQ (component.toString(), juce::MemoryBlock (block.data(), block.size()).toString()) << preset.name;
+        const auto component = pluginFrameOf (host::componentState (saved));
+        EXPECT_EQ (component, juce::MemoryBlock (block.data(), block.size())) << preset.name << "\nsaved:  " << xmlOf (component) << "\npreset: "
+                                                                              << xmlOf (juce::MemoryBlock (block.data(), block.size()));
     }
 }
 
@@ -302,19 +352,29 @@ TEST (FactoryPresets, EveryRouteRendersTheSame)
     {
         SCOPED_TRACE (preset.name);
 
-        // the .vstpreset and the LV2 preset, each in a host
+        // the .vstpreset and the LV2 preset, each in a host, and the LV2 set to the
+        // preset's values one by one through the host
         auto vst3 = vst3WithPresetFile (preset);
         auto lv2 = lv2WithPreset (preset);
+        auto lv2ByValues = loadLv2();
         ASSERT_NE (vst3, nullptr);
         ASSERT_NE (lv2, nullptr);
+        ASSERT_NE (lv2ByValues, nullptr);
         silenceNoise (*vst3);
         silenceNoise (*lv2);
+        setPresetValues (*lv2ByValues, preset);
+        silenceNoise (*lv2ByValues);
         const auto fromVstPreset = renderThrough (*vst3, input.samples);
         const auto fromLv2Preset = renderThrough (*lv2, input.samples);
+        const auto fromLv2Values = renderThrough (*lv2ByValues, input.samples);
         EXPECT_GT (fromVstPreset.getMagnitude (0, fromVstPreset.getNumSamples()), 1.0e-3f);
-        // the LV2 rebuilds the preset's space and length after its preparation, the
-        // VST3 builds them in it: the same response, summed in another order
-        EXPECT_LT (largestDifferenceDb (fromLv2Preset, fromVstPreset), -200.0f);
+
+        EXPECT_EQ (firstDifference (fromLv2Preset, fromLv2Values), juce::String()) << "the LV2 preset against its values";
+        // The LV2 client prepares the plug-in before the host's state reaches it, and
+        // the preset's space comes in with the 20 ms crossfade after the preparation's
+        // build (as it does for values set through the host): from there on the LV2
+        // and the VST3 agree to the bit.
+        EXPECT_EQ (firstDifference (fromLv2Preset, fromVstPreset, crossfadeEnd), juce::String()) << "the LV2 preset against the .vstpreset";
 
         // brakvel-render --preset against the .vstpreset bounced the tool's way
         const auto result = test::runRender ({ "--preset", presetSlug (preset), "--noise", "0", "--bits", "32", "--tail", "0.5", "-q", "in.wav", "out.wav" },
@@ -327,6 +387,6 @@ TEST (FactoryPresets, EveryRouteRendersTheSame)
         ASSERT_NE (again, nullptr);
         silenceNoise (*again);
         const auto expected = renderAsTheTool (*again, input.samples);
-        EXPECT_LT (largestDifferenceDb (rendered.samples, expected), -400.0f + 1.0f) << "not bit for bit";
+        EXPECT_EQ (firstDifference (rendered.samples, expected), juce::String()) << "brakvel-render --preset against the .vstpreset";
     }
 }

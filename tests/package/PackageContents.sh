@@ -8,7 +8,8 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 [ -f "$deb" ] || { echo "no package at $deb" >&2; exit 1; }
-listing="$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||')"
+# the path is all that follows the fifth column (names may hold spaces)
+listing="$(dpkg-deb --contents "$deb" | sed -E 's/^([^ ]+ +){5}//; s|^\./|/|; s|/$||')"
 
 expected=(
   /usr/lib/vst3/Brakvel.vst3/Contents/x86_64-linux/Brakvel.so
@@ -50,7 +51,7 @@ grep -Eq "libc6 \(>= [0-9.]+\)" <<<"$depends" || fail "Depends has no computed v
 [ "$(dpkg-deb --field "$deb" Package)" = brakvel ] || fail "package name"
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture"
 
-lintian_output="$(lintian --no-tag-display-limit "$deb" 2>&1 || true)"
+lintian_output="$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)"
 if grep -q '^E: ' <<<"$lintian_output"; then
   fail "lintian errors:"
   grep '^E: ' <<<"$lintian_output" >&2

@@ -1,5 +1,6 @@
 #include "Presets.h"
 
+#include "StateFile.h"
 #include "presets/FactoryPresets.h"
 #include "spaces/SpaceFacts.h"
 
@@ -21,7 +22,7 @@ void applyPreset (juce::AudioPluginInstance& instance, const juce::String& name)
     jassert (preset != nullptr);
 
     const auto block = presetStateBlock (*preset);
-    instance.setStateInformation (block.data(), (int) block.size());
+    host::restorePluginBlock (instance, juce::MemoryBlock (block.data(), block.size()));
 }
 
 void listPresets()

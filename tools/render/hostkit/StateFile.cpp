@@ -43,13 +43,18 @@ juce::String loadState (juce::AudioPluginInstance& instance, const juce::File& f
         return {};
     }
 
-    // a bare plug-in block: wrap it the way the host stores it
+    restorePluginBlock (instance, data);
+    return {};
+}
+
+void restorePluginBlock (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)
+{
+    // wrapped the way the host stores it
     juce::XmlElement wrapped (hostedStateTag);
-    wrapped.createNewChildElement (componentTag)->addTextElement (data.toBase64Encoding());
+    wrapped.createNewChildElement (componentTag)->addTextElement (block.toBase64Encoding());
     juce::MemoryBlock hosted;
     juce::AudioProcessor::copyXmlToBinary (wrapped, hosted);
     instance.setStateInformation (hosted.getData(), (int) hosted.getSize());
-    return {};
 }
 
 namespace
