@@ -44,8 +44,9 @@ outside="$(grep -v -e '^/usr$' -e '^/usr/' -e '^/$' -e '^$' <<<"$listing" || tru
 
 # computed by dpkg-shlibdeps: versioned libraries of the links, not a typed list alone
 depends="$(dpkg-deb --field "$deb" Depends)"
+depends_names="$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')"
 for library in libc6 libstdc++6 libfftw3-single3 libfreetype6 libflac12 libvorbis0a libexpat1; do
-  grep -Eq "(^|, )$library( \(>= [^)]+\))?(,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+  grep -qxF "$library" <<<"$depends_names" || fail "Depends lacks $library: $depends"
 done
 grep -Eq "libc6 \(>= [0-9.]+\)" <<<"$depends" || fail "Depends has no computed version of libc6: $depends"
 [ "$(dpkg-deb --field "$deb" Package)" = brakvel ] || fail "package name"
@@ -56,7 +57,7 @@ if grep -q '^E: ' <<<"$lintian_output"; then
   fail "lintian errors:"
   grep '^E: ' <<<"$lintian_output" >&2
 fi
-echo "$lintian_output"
+grep -v 'running with root privileges' <<<"$lintian_output" || true
 
 [ "$failures" -eq 0 ] || exit 1
 echo "package: ${#expected[@]} promised paths present, $presets presets, Depends: $depends"
