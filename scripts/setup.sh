@@ -28,6 +28,7 @@ test_packages=(
   clang-22 libclang-rt-22-dev
   clang-format-14
   lv2-dev sordi lintian man-db
+  debootstrap
 )
 
 case "${1:-all}" in
