@@ -155,6 +155,56 @@ void runOutputGainStage (benchmark::State& state)
                                   stage.process (block); });
 }
 
+// The longest space at 64-sample blocks after one block far longer than
+// prepared (0: none) and a rebuild of the space: an odd block must cost that
+// block only, not every block of the engines built after it.
+void runAfterOversizedBlock (benchmark::State& state)
+{
+    const int oversized = (int) state.range (0);
+    constexpr int blockSize = 64;
+    const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
+
+    auto processor = makeChain (longestSpace, blockSize);
+    const auto noise = makeNoise (juce::jmax (oversized, blockSize * 64));
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    if (oversized > 0)
+    {
+        juce::AudioBuffer<float> odd (noise);
+        odd.setSize (2, oversized, true);
+        processor->processBlock (odd, midi);
+    }
+
+    // the same space at another length and back: engines built after the odd block
+    for (float length : { 99.0f, 100.0f })
+    {
+        setPlain (*processor, ID::length, length);
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        processor->processBlock (silence, midi);
+        processor->getSpaceLoader().pollLoader();
+        while (processor->getSpaceLoader().isLoading())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    auto processOne = [&] (int block)
+    {
+        const int offset = (block % 64) * blockSize;
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, noise, channel, offset, blockSize);
+        processor->processBlock (buffer, midi);
+    };
+
+    for (auto _ : state)
+    {
+        timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
+        reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
+    }
+
+    processor->releaseResources();
+}
+
 void chainArguments (benchmark::internal::Benchmark* bench)
 {
     for (int space : { shortestSpace, typicalSpace, longestSpace })
@@ -179,4 +229,5 @@ BENCHMARK (runDriveStageLoud)->Name ("DriveStageLoud")->ArgNames ({ "block" })->
 BENCHMARK (runWidthStage)->Name ("WidthStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runMixStage)->Name ("MixStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runOutputGainStage)->Name ("OutputGainStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (runAfterOversizedBlock)->Name ("AfterOversizedBlock")->ArgNames ({ "oversized" })->Arg (0)->Arg (8192)->Arg (65536)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runEngine)->Name ("Engine")->ArgNames ({ "space", "block" })->Apply (engineArguments)->Iterations (1)->Unit (benchmark::kMillisecond);

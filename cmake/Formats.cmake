@@ -38,6 +38,17 @@ add_custom_command(TARGET Brakvel_LV2 POST_BUILD
         --units-file "${BRAKVEL_LV2_UNITS}"
     VERBATIM)
 
+# JUCE's LV2 client sends the host a parameter's value only when it changes
+# and ignores patch:Get. source/lv2/Lv2Entry.cpp is the LV2's entry point: it
+# wraps the client's, reporting every value after instantiation and restore and
+# answering patch:Get. To wrap it, the client's descriptor and its call for a
+# processor are renamed where the client is compiled for the LV2 (only there).
+target_sources(Brakvel_LV2 PRIVATE "${PROJECT_SOURCE_DIR}/source/lv2/Lv2Entry.cpp")
+set_property(SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+    APPEND PROPERTY COMPILE_DEFINITIONS
+        "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Brakvel_LV2>:lv2_descriptor=brakvel_framework_lv2_descriptor>"
+        "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Brakvel_LV2>:createPluginFilter=brakvelLv2CreatePluginFilter>")
+
 # The standalone application is our own (source/standalone): JUCE's window and
 # settings dialog, plus a message when no audio device opens.
 target_compile_definitions(Brakvel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)

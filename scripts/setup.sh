@@ -27,6 +27,7 @@ test_packages=(
   libbenchmark-dev libzita-convolver-dev
   clang-22 libclang-rt-22-dev
   clang-format-14
+  xdotool jackd2
   lv2-dev sordi lintian man-db
   debootstrap
 )

@@ -1,5 +1,8 @@
 #include "Parameters.h"
 
+#include <cmath>
+#include <string_view>
+
 namespace brakvel
 {
 namespace
@@ -42,43 +45,53 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
                                                                  attributes));
     };
 
-    addFloat (ID::reverb, "Reverb", 0.0f, 100.0f, 50.0f, "%");
-    addFloat (ID::lofi, "Lo-Fi", 0.0f, 100.0f, 0.0f, "%");
-    addFloat (ID::input, "Input", -24.0f, 24.0f, 0.0f, "dB");
-    addFloat (ID::predelay, "PreDelay", 1.0f, 200.0f, 20.0f, "ms");
-    addFloat (ID::length, "Length", 1.0f, 100.0f, 100.0f, "%");
-    addFloat (ID::width, "Width", 0.0f, 100.0f, 100.0f, "%");
-    addFloat (ID::preamp, "Preamp", 0.0f, 24.0f, 0.0f, "dB");
-    addFloat (ID::noise, "Noise", 0.0f, 100.0f, 0.0f, "%");
-    addFloat (ID::flutter, "Flutter", 0.0f, 100.0f, 0.0f, "%");
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ID::space, parameterVersion },
-                                                              "Space",
-                                                              spaceChoices,
-                                                              0));
-    addFloat (ID::output, "Output", -24.0f, 24.0f, 0.0f, "dB");
+    for (const auto& spec : parameterSpecs)
+    {
+        if (std::string_view (spec.id) == ID::space)
+            layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ID::space, parameterVersion },
+                                                                      spec.name,
+                                                                      spaceChoices,
+                                                                      (int) spec.defaultValue));
+        else
+            addFloat (spec.id, spec.name, spec.minimum, spec.maximum, spec.defaultValue, spec.unit);
+    }
 
     return layout;
 }
 
 ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& tree)
-    : reverb (tree.getRawParameterValue (ID::reverb)),
-      lofi (tree.getRawParameterValue (ID::lofi)),
-      input (tree.getRawParameterValue (ID::input)),
-      predelay (tree.getRawParameterValue (ID::predelay)),
-      length (tree.getRawParameterValue (ID::length)),
-      width (tree.getRawParameterValue (ID::width)),
-      preamp (tree.getRawParameterValue (ID::preamp)),
-      noise (tree.getRawParameterValue (ID::noise)),
-      flutter (tree.getRawParameterValue (ID::flutter)),
-      space (tree.getRawParameterValue (ID::space)),
-      output (tree.getRawParameterValue (ID::output))
 {
-    jassert (reverb && lofi && input && predelay && length && width && preamp && noise && flutter && space && output);
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+    {
+        values[i] = tree.getRawParameterValue (parameterSpecs[i].id);
+        jassert (values[i] != nullptr);
+    }
 }
 
 ParameterValues ParameterReader::read() const noexcept
 {
-    return { reverb->load(), lofi->load(), input->load(), predelay->load(), length->load(), width->load(),
-             preamp->load(), noise->load(), flutter->load(), space->load(), output->load() };
+    ParameterValues plain {};
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        plain.*(parameterSpecs[i].value) = values[i]->load();
+    return plain;
+}
+
+FiniteParameterValues::FiniteParameterValues() noexcept
+{
+    for (const auto& spec : parameterSpecs)
+        lastFinite.*(spec.value) = spec.defaultValue;
+}
+
+ParameterValues FiniteParameterValues::apply (const ParameterValues& raw) noexcept
+{
+    for (const auto& spec : parameterSpecs)
+    {
+        const float value = raw.*(spec.value);
+
+        if (std::isfinite (value))
+            lastFinite.*(spec.value) = juce::jlimit (spec.minimum, spec.maximum, value);
+    }
+
+    return lastFinite;
 }
 } // namespace brakvel

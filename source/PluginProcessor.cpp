@@ -5,6 +5,7 @@
 #include "state/StateDocument.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -38,7 +39,19 @@ bool BrakvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
     const auto mainInput = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
                                                         : layouts.inputBuses.getReference (0);
-    return mainInput == juce::AudioChannelSet::mono() || mainInput == juce::AudioChannelSet::stereo();
+    if (mainInput != juce::AudioChannelSet::mono() && mainInput != juce::AudioChannelSet::stereo())
+        return false;
+
+    // We declare no second input bus; a layout a host proposes with one is
+    // accepted only when that bus is off, mono or stereo.
+    if (layouts.inputBuses.size() >= 2)
+    {
+        const auto second = layouts.inputBuses.getReference (1);
+        return second == juce::AudioChannelSet::disabled() || second == juce::AudioChannelSet::mono()
+               || second == juce::AudioChannelSet::stereo();
+    }
+
+    return true;
 }
 
 double BrakvelAudioProcessor::getTailLengthSeconds() const
@@ -67,18 +80,23 @@ void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     if (auto document = brakvel::state::parse (data, sizeInBytes))
     {
-        // a restored space switches at once: hosts restore before they play
-        // and expect the state in effect when this call returns
+        // Hosts restore before they play and expect the state in effect from the
+        // next block: the restored space is built here, at the restored length,
+        // once every value is in place, and switched to at once.
         restoringState = true;
         apvts.replaceState (brakvel::state::toRestore (*document, apvts));
         restoringState = false;
+
+        const auto restored = parameters.read();
+        spaceLoader.stateRestored ((int) restored.space, restored.length * 0.01f);
     }
 }
 
 //==============================================================================
 void BrakvelAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == brakvel::ID::space)
+    // may run on the audio thread: the loader only records the pick there
+    if (parameterID == brakvel::ID::space && std::isfinite (newValue))
         spaceLoader.spacePicked ((int) newValue, restoringState.load());
 }
 
@@ -119,7 +137,20 @@ void BrakvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (getTotalNumInputChannels() == 1 && numChannels >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
+    chain.setTransport (readTransport());
     chain.process (buffer, parameters.read(), spaceLoader, isNonRealtime());
+}
+
+brakvel::PreDelay::Transport BrakvelAudioProcessor::readTransport() const noexcept
+{
+    brakvel::PreDelay::Transport transport;
+
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto samples = position->getTimeInSamples())
+                transport = { true, position->getIsPlaying(), *samples };
+
+    return transport;
 }
 
 //==============================================================================

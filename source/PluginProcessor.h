@@ -63,6 +63,8 @@ public:
 private:
     double getHostSampleRate() const noexcept override { return getSampleRate(); }
     bool isHostNonRealtime() const noexcept override { return isNonRealtime(); }
+    // The block's place on the host's timeline, if the host gives one.
+    brakvel::PreDelay::Transport readTransport() const noexcept;
 
     brakvel::ParameterReader parameters { apvts };
 

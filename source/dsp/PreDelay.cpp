@@ -33,20 +33,70 @@ void PreDelay::prepare (const juce::dsp::ProcessSpec& spec)
         inputGain.reset (sampleRate, rampSeconds);
         inputRampLength = (int) std::floor (rampSeconds * sampleRate);
     }
+
+    // a preparation starts a bounce: the oscillator starts over, so that two runs
+    // from the same preparation turn alike even without a timeline
+    flutterPhase = 0.0f;
+    following = false;
+    transport = {};
 }
 
 void PreDelay::reset() noexcept
 {
     predelayLine.reset();
     inputGain.setCurrentAndTargetValue (inputGain.getTargetValue());
+    following = false;
+}
+
+void PreDelay::takeTransport (float rateHz) noexcept
+{
+    if (transport.known)
+    {
+        if (! transport.playing)
+        {
+            following = false;
+        }
+        else
+        {
+            // a start or a jump: the phase becomes the position's own
+            if (! following || transport.samplePosition != nextPosition)
+            {
+                following = true;
+                anchorPosition = 0;
+                anchorCycles = 0.0;
+                anchorRate = rateHz;
+            }
+
+            nextPosition = transport.samplePosition;
+        }
+    }
+
+    transport = {};
+
+    if (following && rateHz != anchorRate)
+    {
+        const double cycles = anchorCycles + (double) anchorRate / sampleRate * (double) (nextPosition - anchorPosition);
+        anchorCycles = cycles - std::floor (cycles);
+        anchorPosition = nextPosition;
+        anchorRate = rateHz;
+    }
+}
+
+float PreDelay::phaseAt (juce::int64 position) const noexcept
+{
+    const double cycles = anchorCycles + (double) anchorRate / sampleRate * (double) (position - anchorPosition);
+    return (float) ((cycles - std::floor (cycles)) * juce::MathConstants<double>::twoPi);
 }
 
 void PreDelay::process (const juce::dsp::AudioBlock<float>& block, float predelayMs, float flutter) noexcept
 {
     // without a rate there is no delay to compute, and an infinite phase step would
-    // leave the oscillator at NaN for good (its phase survives preparation)
+    // leave the oscillator at NaN
     if (! (sampleRate > 0.0))
         return;
+
+    // the parameter's range, whatever arrives (NaN as none)
+    flutter = flutter > 0.0f ? juce::jmin (flutter, 1.0f) : 0.0f;
 
     constexpr float twoPi = 6.2831855f;
     const auto fs = (float) sampleRate;
@@ -60,18 +110,30 @@ void PreDelay::process (const juce::dsp::AudioBlock<float>& block, float predela
     float gains[runLength], phases[runLength], seconds[runLength];
     Line::Delay delays[runLength];
 
+    takeTransport (rateHz);
+
     for (int start = 0; start < numSamples; start += runLength)
     {
         const int length = juce::jmin (runLength, numSamples - start);
 
-        // the gain ramp and the oscillator's phase, each a running sum
         for (int i = 0; i < length; ++i)
-        {
             gains[i] = inputGain.getNextValue();
-            phases[i] = flutterPhase;
-            flutterPhase += increment;
-            if (flutterPhase > twoPi)
-                flutterPhase -= twoPi;
+
+        if (following)
+        {
+            for (int i = 0; i < length; ++i)
+                phases[i] = phaseAt (nextPosition + start + i);
+        }
+        else
+        {
+            // a running sum
+            for (int i = 0; i < length; ++i)
+            {
+                phases[i] = flutterPhase;
+                flutterPhase += increment;
+                if (flutterPhase > twoPi)
+                    flutterPhase -= twoPi;
+            }
         }
 
         // the modulation only ever lengthens the delay: 0 .. depth on top of the base
@@ -106,5 +168,15 @@ void PreDelay::process (const juce::dsp::AudioBlock<float>& block, float predela
 
         predelayLine.advance (length);
     }
+
+    if (following)
+    {
+        nextPosition += numSamples;
+        // where a free run would go on from, should the timeline stop
+        flutterPhase = phaseAt (nextPosition);
+    }
+
+    if (! std::isfinite (flutterPhase))
+        flutterPhase = 0.0f;
 }
 } // namespace brakvel

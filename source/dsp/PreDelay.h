@@ -12,23 +12,42 @@ namespace brakvel
 class PreDelay
 {
 public:
+    // Where a block lies on the host's timeline. `known` is false when the host
+    // said nothing for the block (or has no timeline at all).
+    struct Transport
+    {
+        bool known = false;
+        bool playing = false;
+        juce::int64 samplePosition = 0; // of the block's first sample
+    };
+
     // Half a second of line, rounded to the nearest sample, and an input gain
-    // ramp of two maximum blocks. Clears the line and settles the gain on its
-    // target; the flutter phase goes on where it was.
+    // ramp of two maximum blocks. Clears the line, settles the gain on its target
+    // and starts the flutter oscillator at phase 0.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // Clears the line and settles the input gain on its target; keeps the flutter phase.
+    // Clears the line and settles the input gain on its target; keeps the flutter
+    // phase, and takes the phase from the timeline again at the next playing block.
     void reset() noexcept;
+
+    // The timeline position of the next block. While the host plays, the flutter's
+    // phase is a function of the position (so a bounce repeats, and equals playback
+    // at the same place); without a position it runs on freely. A block the host
+    // says nothing about continues where the last one ended.
+    void setTransport (const Transport& next) noexcept { transport = next; }
 
     // The linear input gain the following samples ramp to.
     void setInputGain (float gain) noexcept { inputGain.setTargetValue (gain); }
 
     // Replaces every channel of the block (up to two) by the delayed signal.
-    // predelayMs is the base delay, flutter the depth/rate amount 0..1. Before
-    // preparation (no rate yet) it leaves the block as it is.
+    // predelayMs is the base delay, flutter the depth/rate amount 0..1 (a value
+    // outside, or NaN, counts as the nearest end, NaN as 0). Before preparation
+    // (no rate yet) it leaves the block as it is.
     void process (const juce::dsp::AudioBlock<float>& block, float predelayMs, float flutter) noexcept;
 
     float getFlutterPhase() const noexcept { return flutterPhase; }
+    // Whether the phase is taken from the host's timeline at present.
+    bool isFollowingTransport() const noexcept { return following; }
     int getMaximumDelayInSamples() const noexcept { return predelayLine.getMaximumDelayInSamples(); }
     // Samples the input gain takes to reach a new target.
     int getInputRampLength() const noexcept { return inputRampLength; }
@@ -101,10 +120,25 @@ public:
     static constexpr int runLength = 64;
 
 private:
+    // Settles where the block's phases come from: the timeline (following) or the running phase.
+    void takeTransport (float rateHz) noexcept;
+    // The oscillator's phase at a timeline position, 0 .. 2 pi.
+    float phaseAt (juce::int64 position) const noexcept;
+
     Line predelayLine;
     double sampleRate = 0.0;
     juce::SmoothedValue<float> inputGain { 1.0f };
     int inputRampLength = 0;
-    float flutterPhase = 0.0f; // radians, 0 .. 2 pi; survives preparation
+    float flutterPhase = 0.0f; // radians, 0 .. 2 pi
+
+    Transport transport;
+    bool following = false;
+    // While following: the oscillator has turned anchorCycles at anchorPosition and
+    // turns anchorRate times a second from there. A jump on the timeline anchors at
+    // position 0 with 0 cycles, so the phase depends on the position alone; a change
+    // of rate anchors where it happens, so the phase stays continuous.
+    juce::int64 nextPosition = 0, anchorPosition = 0;
+    double anchorCycles = 0.0;
+    float anchorRate = 0.0f;
 };
 } // namespace brakvel

@@ -53,7 +53,7 @@ void ReverbChain::resizeScratch (int numChannels, int numSamples)
             buffer->setSize (numChannels, numSamples, false, false, true);
 }
 
-void ReverbChain::process (juce::AudioBuffer<float>& buffer, const ParameterValues& values, SpaceLoader& engines, bool offline) BRAKVEL_NONBLOCKING
+void ReverbChain::process (juce::AudioBuffer<float>& buffer, const ParameterValues& hostValues, SpaceLoader& engines, bool offline) BRAKVEL_NONBLOCKING
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -63,12 +63,13 @@ void ReverbChain::process (juce::AudioBuffer<float>& buffer, const ParameterValu
 
     resizeScratch (numChannels, numSamples);
     zeroNonFinite (buffer, numSamples);
+    const auto values = finiteValues.apply (hostValues);
 
     const float inputGain = juce::Decibels::decibelsToGain (values.input);
     preDelay.setInputGain (inputGain);
     outputGain.setGain (juce::Decibels::decibelsToGain (values.output));
 
-    engines.beginBlock (numSamples, values.length * 0.01f, (int) values.space, offline);
+    engines.beginBlock (values.length * 0.01f, offline);
 
     // the dry path gets the new input gain at once; the reverb path gets it again,
     // ramped, as it enters the pre-delay

@@ -31,9 +31,13 @@ public:
 
     bool isPrepared() const noexcept { return prepared.load(); }
 
-    // Runs one block in place with the block's parameter values; `engines` gives
-    // the space's convolution. Does nothing before the first preparation.
+    // Runs one block in place with the block's parameter values (a value that is
+    // not finite keeps its last finite one; every value is held in its range);
+    // `engines` gives the space's convolution. Does nothing before the first preparation.
     void process (juce::AudioBuffer<float>& buffer, const ParameterValues& values, SpaceLoader& engines, bool offline) BRAKVEL_NONBLOCKING;
+
+    // Where the next block lies on the host's timeline (the flutter follows it).
+    void setTransport (const PreDelay::Transport& transport) noexcept { preDelay.setTransport (transport); }
 
     // Gives the three scratch buffers this shape (allocates only when growing).
     void resizeScratch (int numChannels, int numSamples);
@@ -50,6 +54,7 @@ private:
     OutputGain outputGain;
 
     std::atomic<bool> prepared { false };
+    FiniteParameterValues finiteValues;
 
     juce::AudioBuffer<float> dryBuffer, wetBuffer, retiredWetBuffer;
     // the largest shape the scratch buffers have held: anything within it reshapes without allocating

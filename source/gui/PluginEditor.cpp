@@ -5,6 +5,8 @@
 
 #include <BinaryData.h>
 
+#include <cmath>
+
 namespace
 {
 // A label above its knob: shows the knob's value in the knob's own format and
@@ -51,11 +53,12 @@ BrakvelAudioProcessorEditor::BrakvelAudioProcessorEditor (BrakvelAudioProcessor&
 
 BrakvelAudioProcessorEditor::~BrakvelAudioProcessorEditor()
 {
+    stopTimer();
+
     for (auto& knob : getKnobs())
         knob.slider.setLookAndFeel (nullptr);
 
     spaceBox.setLookAndFeel (nullptr);
-    valueTreeState.removeParameterListener (brakvel::ID::space, this);
 }
 
 std::array<BrakvelAudioProcessorEditor::Knob, BrakvelAudioProcessorEditor::numKnobs>
@@ -80,8 +83,6 @@ std::array<BrakvelAudioProcessorEditor::Knob, BrakvelAudioProcessorEditor::numKn
 
 void BrakvelAudioProcessorEditor::initializeControls()
 {
-    valueTreeState.addParameterListener (brakvel::ID::space, this);
-
     largeKnobLAF = std::make_unique<LargeKnobLookAndFeel>();
     largeKnobLAF->setColour (juce::Slider::thumbColourId, juce::Colours::white);
     largeKnobLAF->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentWhite);
@@ -106,7 +107,10 @@ void BrakvelAudioProcessorEditor::initializeControls()
     };
 
     auto attach = [this] (Knob& knob)
-    { knob.attachment = std::make_unique<SliderAttachment> (valueTreeState, knob.parameterID, knob.slider); };
+    {
+        if (auto* parameter = valueTreeState.getParameter (knob.parameterID))
+            knob.attachment = std::make_unique<SliderAttachment> (*parameter, knob.slider);
+    };
 
     for (int i = 0; i < numLargeKnobs; ++i)
     {
@@ -138,8 +142,8 @@ void BrakvelAudioProcessorEditor::initializeControls()
         spaceBox.setTitle (parameter->getName (64));
     addAndMakeVisible (spaceBox);
 
-    spaceAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        valueTreeState, brakvel::ID::space, spaceBox);
+    if (auto* parameter = valueTreeState.getParameter (brakvel::ID::space))
+        spaceAttachment = std::make_unique<PolledComboBoxAttachment> (*parameter, spaceBox);
 
     if (const auto* space = valueTreeState.getRawParameterValue (brakvel::ID::space))
         spaceBox.setSelectedId ((int) (1.0f + space->load()), juce::dontSendNotification);
@@ -156,6 +160,8 @@ void BrakvelAudioProcessorEditor::initializeControls()
     setSize (brakvel::layout::editorWidth, brakvel::layout::editorHeight);
     controlsReady = true;
     resized();
+
+    startTimerHz (parameterWatchHz);
 }
 
 void BrakvelAudioProcessorEditor::resized()
@@ -208,6 +214,8 @@ void BrakvelAudioProcessorEditor::paint (juce::Graphics& g)
 
 void BrakvelAudioProcessorEditor::updateSpaceImage (int index)
 {
+    shownSpaceIndex = index;
+
     // Through the framework's image cache: a host sweeping the space would otherwise
     // have the message thread decode a megapixel picture for every change.
     int size = 0;
@@ -220,26 +228,20 @@ void BrakvelAudioProcessorEditor::updateSpaceImage (int index)
     repaint();
 }
 
-void BrakvelAudioProcessorEditor::parameterChanged (const juce::String& parameterID, float newValue)
+void BrakvelAudioProcessorEditor::timerCallback()
 {
-    if (parameterID != brakvel::ID::space)
-        return;
+    for (auto& knob : getKnobs())
+        if (knob.attachment != nullptr)
+            knob.attachment->refresh();
 
-    // Any thread may land here: touch nothing, post the update to the message thread.
-    // Quick changes share one posted update that shows the latest space: a host
-    // automating the space faster than pictures decode would otherwise flood the
-    // message thread with decodes and starve everything else on it.
-    latestSpaceIndex = (int) newValue;
+    if (spaceAttachment != nullptr)
+        spaceAttachment->refresh();
 
-    if (artworkUpdatePending->exchange (true))
-        return;
+    // Quick changes show only the latest space: a host automating the space
+    // faster than pictures decode costs one decode per look at most.
+    const auto* space = valueTreeState.getRawParameterValue (brakvel::ID::space);
+    const float value = space != nullptr ? space->load() : 0.0f;
 
-    juce::MessageManager::callAsync (
-        [editor = safeThis, pending = artworkUpdatePending]
-        {
-            pending->store (false);
-
-            if (editor != nullptr)
-                editor->updateSpaceImage (editor->latestSpaceIndex.load());
-        });
+    if (std::isfinite (value) && (int) value != shownSpaceIndex)
+        updateSpaceImage ((int) value);
 }

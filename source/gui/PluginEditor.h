@@ -2,6 +2,7 @@
 
 #include "LargeKnobLookAndFeel.h"
 #include "OutlineKnobLookAndFeel.h"
+#include "PolledAttachments.h"
 #include "PluginProcessor.h"
 #include "RoundedComboBoxLAF.h"
 
@@ -11,7 +12,7 @@
 // labels, the space selector and the picture of the selected space. It only binds
 // controls to the parameters; loading responses is the processor's business.
 class BrakvelAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    public juce::AudioProcessorValueTreeState::Listener
+                                    private juce::Timer
 {
 public:
     BrakvelAudioProcessorEditor (BrakvelAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
@@ -24,11 +25,13 @@ public:
     // catalogue. Message thread only.
     void updateSpaceImage (int index);
 
-    // Any thread: posts the picture update for a new `space` to the message thread.
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // How often the editor looks at the parameters to show their values and the
+    // space's picture (a host may change them on its audio thread, which must not
+    // be asked to post anything).
+    static constexpr int parameterWatchHz = 60;
 
 private:
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using SliderAttachment = PolledSliderAttachment;
 
     // One knob with everything that belongs to it, in knob order.
     struct Knob
@@ -63,18 +66,15 @@ private:
     std::unique_ptr<OutlineKnobLookAndFeel> outlineKnobLAF;
 
     juce::ComboBox spaceBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> spaceAttachment;
+    std::unique_ptr<PolledComboBoxAttachment> spaceAttachment;
     juce::Image spaceImage;
     std::unique_ptr<RoundedComboBoxLAF> comboBoxLAF;
 
     bool controlsReady = false;
 
-    // Made on the message thread, so that other threads only ever copy it: a weak
-    // reference created from two threads at once could race.
-    juce::Component::SafePointer<BrakvelAudioProcessorEditor> safeThis { this };
-    // the artwork update in flight: shared with the posted call, which may outlive the editor
-    const std::shared_ptr<std::atomic<bool>> artworkUpdatePending = std::make_shared<std::atomic<bool>> (false);
-    std::atomic<int> latestSpaceIndex { -1 };
+    // Shows the parameters' values and the picture of the space the parameter holds, where they changed.
+    void timerCallback() override;
+    int shownSpaceIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakvelAudioProcessorEditor)
 };

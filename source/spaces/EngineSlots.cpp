@@ -1,113 +1,72 @@
 #include "EngineSlots.h"
 
-#include "RealtimeChecks.h"
-
 namespace brakvel
 {
-using Lock = juce::SpinLock::ScopedLockType;
-
 namespace
 {
-// How the audio thread enters convLock. Every other holder only moves
-// pointers or copies a few values, so the lock is free again within
-// nanoseconds, unless its holder was descheduled inside: then the audio
-// thread does not wait for it (the framework's lock would yield, a system
-// call) but leaves its work with the engines to the next block. Offline,
-// where there is no deadline and every bounce must come out the same, it
-// waits.
-class AudioThreadLock
+std::atomic<EngineSlots::HandOverPause> handOverPause { nullptr };
+
+void pauseForTests() noexcept
 {
-public:
-    AudioThreadLock (const juce::SpinLock& lockToTake, bool mayWait) noexcept : lock (lockToTake)
-    {
-        if (mayWait)
-        {
-            // offline there is no deadline: waiting here is by design
-            BRAKVEL_ALLOCATES_BY_DESIGN;
-            lock.enter();
-            held = true;
-            return;
-        }
+    if (auto pause = handOverPause.load (std::memory_order_relaxed))
+        pause();
+}
 
-        constexpr int maximumSpins = 4096; // tens of microseconds
-        for (int spin = 0; spin < maximumSpins && ! (held = lock.tryEnter()); ++spin)
-            pause();
-    }
-
-    ~AudioThreadLock()
-    {
-        if (held)
-            lock.exit();
-    }
-
-    explicit operator bool() const noexcept { return held; }
-
-private:
-    static void pause() noexcept
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-        __asm__ __volatile__("yield");
-#endif
-    }
-
-    const juce::SpinLock& lock;
-    bool held = false;
-};
+constexpr double crossfadeSeconds = 0.02;
 } // namespace
+
+void EngineSlots::setHandOverPauseForTests (HandOverPause pause) noexcept
+{
+    handOverPause = pause;
+}
+
+EngineSlots::~EngineSlots()
+{
+    clearAll();
+}
 
 void EngineSlots::setSpec (const juce::dsp::ProcessSpec& newSpec)
 {
-    const Lock lock (convLock); // builds on other threads read it
+    const std::lock_guard<std::mutex> lock (specMutex); // builds on other threads read it
     spec = newSpec;
 }
 
-juce::dsp::ProcessSpec EngineSlots::currentSpec() const noexcept
+juce::dsp::ProcessSpec EngineSlots::currentSpec() const
 {
-    const Lock lock (convLock);
+    const std::lock_guard<std::mutex> lock (specMutex);
+    pauseForTests();
     return spec;
-}
-
-void EngineSlots::clearSlots()
-{
-    EnginePtr first, second;
-    {
-        const Lock lock (convLock);
-        first = std::move (convSlots[0]);
-        second = std::move (convSlots[1]);
-        activeResponseLength = 0;
-    }
 }
 
 void EngineSlots::installAtRest (EnginePtr engine)
 {
-    EnginePtr first, second;
+    EnginePtr first = std::move (convSlots[0]);
+    EnginePtr second = std::move (convSlots[1]);
+
+    if (engine != nullptr)
     {
-        const Lock lock (convLock);
-        first = std::move (convSlots[0]);
-        second = std::move (convSlots[1]);
-        if (engine != nullptr)
-            installedSerial = juce::jmax (installedSerial, engine->getSerial());
-        setActiveLength (engine);
-        convSlots[0] = std::move (engine);
-        activeSlot = 0;
-        xfadeSteps = 0;
-        xfadeGain = 1.0f;
-        xfadeCountdown = 0;
+        installedSerial = juce::jmax (installedSerial, engine->getSerial());
+
+        auto latest = parkedSerial.load();
+        while (latest < installedSerial && ! parkedSerial.compare_exchange_weak (latest, installedSerial))
+        {
+        }
     }
+
+    setActiveLength (engine);
+    convSlots[0] = std::move (engine);
+    activeSlot = 0;
+    xfadeSteps = 0;
+    xfadeGain = 1.0f;
+    xfadeCountdown = 0;
 }
 
 void EngineSlots::clearAll()
 {
-    EnginePtr first, second, parked;
-    {
-        const Lock lock (convLock);
-        first = std::move (convSlots[0]);
-        second = std::move (convSlots[1]);
-        parked = std::move (pendingConv);
-        activeResponseLength = 0;
-    }
+    EnginePtr first = std::move (convSlots[0]);
+    EnginePtr second = std::move (convSlots[1]);
+    EnginePtr parked (pendingConv.exchange (nullptr));
+    activeResponseLength = 0;
 }
 
 void EngineSlots::setActiveLength (const EnginePtr& engine) noexcept
@@ -115,12 +74,43 @@ void EngineSlots::setActiveLength (const EnginePtr& engine) noexcept
     activeResponseLength = engine != nullptr ? engine->getResponseLength() : 0;
 }
 
+EngineSlots::EnginePtr EngineSlots::park (EnginePtr engine, bool immediate) noexcept
+{
+    if (engine == nullptr)
+        return {};
+
+    auto serial = engine->getSerial();
+
+    // an older request that finishes late never displaces a later one
+    auto latest = parkedSerial.load();
+    do
+    {
+        if (serial < latest)
+            return engine;
+    } while (! parkedSerial.compare_exchange_weak (latest, serial));
+
+    engine->setSwitchesAtOnce (immediate);
+
+    pauseForTests();
+    EnginePtr displaced (pendingConv.exchange (engine.release(), std::memory_order_acq_rel));
+    pauseForTests();
+
+    // Two threads parking at once may exchange out of order: the later request
+    // goes back in, and whatever it displaces in turn is older.
+    while (displaced != nullptr && displaced->getSerial() > serial)
+    {
+        serial = displaced->getSerial();
+        displaced.reset (pendingConv.exchange (displaced.release(), std::memory_order_acq_rel));
+    }
+
+    return displaced;
+}
+
 EngineSlots::EnginePtr EngineSlots::swapInNewConv (EnginePtr engine, bool immediate, double sampleRate) noexcept
 {
     if (engine == nullptr)
         return {};
 
-    const Lock lock (convLock);
     return swapLocked (std::move (engine), immediate, sampleRate);
 }
 
@@ -139,7 +129,7 @@ EngineSlots::EnginePtr EngineSlots::swapLocked (EnginePtr engine, bool immediate
     setActiveLength (engine);
     convSlots[b] = std::move (engine);
 
-    const double fadeSeconds = (immediate || ! hasCurrent) ? 1.0 / sampleRate : 0.02;
+    const double fadeSeconds = (immediate || ! hasCurrent) ? 1.0 / sampleRate : crossfadeSeconds;
     xfadeSteps = (int) std::floor (sampleRate * fadeSeconds);
 
     if (! hasCurrent || immediate || xfadeSteps <= 0)
@@ -158,58 +148,18 @@ EngineSlots::EnginePtr EngineSlots::swapLocked (EnginePtr engine, bool immediate
     return displaced;
 }
 
-EngineSlots::EnginePtr EngineSlots::park (EnginePtr engine) noexcept
-{
-    const Lock lock (convLock);
-    auto displaced = std::move (pendingConv);
-    pendingConv = std::move (engine);
-    pendingConvReady = true;
-    return displaced;
-}
-
-EngineSlots::EnginePtr EngineSlots::takeParked() noexcept
-{
-    if (! pendingConvReady.load())
-        return {};
-
-    const AudioThreadLock lock (convLock, nonRealtime.load());
-    if (! lock)
-        return {}; // still parked: the next block takes it
-
-    pendingConvReady = false;
-    return std::move (pendingConv);
-}
-
 EngineSlots::EnginePtr EngineSlots::pickUpParked (double sampleRate) noexcept
 {
-    if (! pendingConvReady.load())
+    if (pendingConv.load (std::memory_order_relaxed) == nullptr)
         return {};
 
-    const AudioThreadLock lock (convLock, nonRealtime.load());
-    if (! lock || pendingConv == nullptr)
+    EnginePtr engine (pendingConv.exchange (nullptr, std::memory_order_acq_rel));
+
+    if (engine == nullptr)
         return {};
 
-    pendingConvReady = false;
-    return swapLocked (std::move (pendingConv), false, sampleRate);
-}
-
-void EngineSlots::guardBlockSize (int numSamples)
-{
-    const AudioThreadLock lock (convLock, nonRealtime.load());
-
-    // without the lock the next block raises the size: the engines take this one as it is
-    if (! lock || numSamples <= (int) spec.maximumBlockSize)
-        return;
-
-    // A block longer than prepared: the engines re-prepare here, on the audio
-    // thread, because the host gave no chance to do it anywhere else. They take
-    // blocks of any length as they are, so this allocates nothing; engines built
-    // from now on are laid out for the longer block.
-    spec.maximumBlockSize = (juce::uint32) numSamples;
-
-    for (auto* engine : { convSlots[0].get(), convSlots[1].get(), pendingConv.get() })
-        if (engine != nullptr)
-            engine->prepare (spec);
+    const bool immediate = engine->switchesAtOnce();
+    return swapLocked (std::move (engine), immediate, sampleRate);
 }
 
 void EngineSlots::process (const juce::AudioBuffer<float>& input,
@@ -218,16 +168,6 @@ void EngineSlots::process (const juce::AudioBuffer<float>& input,
                            int numSamples,
                            RetiredEngines& retired) noexcept
 {
-    const AudioThreadLock lock (convLock, nonRealtime.load());
-
-    // Another thread holds the slots, descheduled: this block's reverb is left
-    // silent (the wet buffers are) rather than waiting for it.
-    if (! lock)
-    {
-        ++blocksSkipped;
-        return;
-    }
-
     const int a = activeSlot.load();
     auto& current = convSlots[a];
     auto& retiredSlot = convSlots[1 - a];
@@ -284,11 +224,10 @@ void EngineSlots::process (const juce::AudioBuffer<float>& input,
 
 EngineSlots::Snapshot EngineSlots::snapshot() const noexcept
 {
-    const Lock lock (convLock);
     const int a = activeSlot.load();
     return { convSlots[a] != nullptr,
              convSlots[1 - a] != nullptr,
-             pendingConv != nullptr,
+             pendingConv.load() != nullptr,
              convSlots[a] != nullptr ? convSlots[a]->getSpaceIndex() : -1,
              convSlots[1 - a] != nullptr ? convSlots[1 - a]->getSpaceIndex() : -1,
              a,

@@ -3,54 +3,54 @@
 #include "RetiredEngines.h"
 #include "SpaceEngine.h"
 
+#include <mutex>
+
 namespace brakvel
 {
 // The two engine slots, the crossfade between the current and the retired
 // engine, and the engine parked by the loader for the audio thread.
-// Everything here is guarded by convLock, except where a method says that the
-// host is not processing (preparation and release).
+//
+// The audio thread owns the slots and the crossfade: nothing else touches them
+// while the host processes. Other threads hand engines over through the parked
+// place, one atomic exchange, so the audio thread never meets anything taken
+// and never leaves a block's reverb out. The spec is guarded by a mutex that
+// the audio thread never takes.
 class EngineSlots
 {
 public:
     using EnginePtr = std::unique_ptr<SpaceEngine>;
 
+    EngineSlots() = default;
+    ~EngineSlots();
+
     // --- preparation and release: the host processes no block meanwhile ---
     void setSpec (const juce::dsp::ProcessSpec& newSpec);
-    // Destroys both slots (not the parked engine).
-    void clearSlots();
     // Slot 0 = engine, at full weight, nothing retired.
     void installAtRest (EnginePtr engine);
     // Destroys the slots and the parked engine.
     void clearAll();
 
-    // --- any thread ---
-    // The spec that builds must use (a copy taken under the lock).
-    juce::dsp::ProcessSpec currentSpec() const noexcept;
+    // --- any thread but the audio thread ---
+    // The spec that builds must use.
+    juce::dsp::ProcessSpec currentSpec() const;
 
+    // Parks an engine for the audio thread, which takes it at its next block:
+    // with the 20 ms crossfade, or at once when `immediate`. Returns what must
+    // be destroyed by the caller: the engine it displaced (never taken), or the
+    // new engine itself when a later request has been parked already.
+    EnginePtr park (EnginePtr engine, bool immediate = false) noexcept;
+
+    // --- the audio thread (or any thread while the host processes no block) ---
     // Installs an engine as the current one: immediately, or with a 20 ms
-    // crossfade from the current one. Returns what must be destroyed by the
-    // caller once the lock is released: the engine displaced from the other
-    // slot, or the new engine itself when it is older than the one in use.
+    // crossfade from the current one. Returns what the caller must hand on for
+    // destruction: the engine displaced from the other slot, or the new engine
+    // itself when it is older than the one in use.
     EnginePtr swapInNewConv (EnginePtr engine, bool immediate, double sampleRate) noexcept;
 
-    // Loader: parks an engine for the audio thread; returns the one it displaced.
-    EnginePtr park (EnginePtr engine) noexcept;
-
-    // --- audio thread ---
-    // The audio thread never waits for convLock in real time: if another
-    // thread holds it for longer than a short spin (that thread was
-    // descheduled inside), these leave their work to the next block and
-    // process() leaves the block's reverb silent. Offline they wait.
-    void setNonRealtime (bool isNonRealtime) noexcept { nonRealtime.store (isNonRealtime); }
-
-    // Raises the maximum block size and re-prepares every engine (which takes
-    // any block length as it is: nothing is allocated).
-    void guardBlockSize (int numSamples);
-    // The parked engine, if any.
-    EnginePtr takeParked() noexcept;
-    // Takes the parked engine, if any, and swaps it in with a crossfade, under
-    // one hold of the lock. Returns what swapInNewConv returns.
+    // Takes the parked engine, if any, and swaps it in. Returns what
+    // swapInNewConv returns.
     EnginePtr pickUpParked (double sampleRate) noexcept;
+
     // Convolves input into wet (crossfaded with the retired engine while a fade
     // runs). retiredWet is scratch of the same shape. A finished retired engine
     // is handed to `retired`. Both wet buffers must be silent on entry.
@@ -60,14 +60,16 @@ public:
                   int numSamples,
                   RetiredEngines& retired) noexcept;
 
-    // For the tail length and tests.
+    // For the tail length and tests (any thread).
     int getActiveResponseLength() const noexcept { return activeResponseLength.load(); }
 
-    // For tests: blocks whose reverb was left silent because the lock was held
-    // elsewhere, and the lock itself, to hold it from a test's thread.
-    juce::int64 getBlocksSkipped() const noexcept { return blocksSkipped.load(); }
-    const juce::SpinLock& getLockForTests() const noexcept { return convLock; }
+    // For tests: called inside every hand-over step of the other threads
+    // (before and after the exchange in park, in currentSpec), to stand for a
+    // thread descheduled there. nullptr (the default) calls nothing.
+    using HandOverPause = void (*)();
+    static void setHandOverPauseForTests (HandOverPause pause) noexcept;
 
+    // For tests, on the audio thread or while it is stopped.
     struct Snapshot
     {
         bool hasCurrent, hasRetired, hasParked;
@@ -80,7 +82,10 @@ private:
     void setActiveLength (const EnginePtr& engine) noexcept;
     EnginePtr swapLocked (EnginePtr engine, bool immediate, double sampleRate) noexcept;
 
+    mutable std::mutex specMutex;
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+
+    // the audio thread's
     EnginePtr convSlots[2];
     std::atomic<int> activeSlot { 0 };
     float xfadeGain = 0.0f;
@@ -88,11 +93,12 @@ private:
     float xfadeStep = 0.0f;
     int xfadeSteps = 0;
     juce::uint64 installedSerial = 0;
-    std::atomic<bool> pendingConvReady { false };
-    EnginePtr pendingConv;
-    mutable juce::SpinLock convLock;
+
+    // the hand-over: an engine (owned; it says itself whether it switches at once)
+    std::atomic<SpaceEngine*> pendingConv { nullptr };
+    // the latest serial ever parked: an older build that finishes late never displaces it
+    std::atomic<juce::uint64> parkedSerial { 0 };
+
     std::atomic<int> activeResponseLength { 0 };
-    std::atomic<bool> nonRealtime { false };
-    std::atomic<juce::int64> blocksSkipped { 0 };
 };
 } // namespace brakvel

@@ -1,5 +1,7 @@
 #include "HeadConvolution.h"
 
+#include "TouchPages.h"
+
 namespace brakvel
 {
 HeadConvolution::HeadConvolution (std::shared_ptr<ResponseSpectra> spectra)
@@ -17,6 +19,9 @@ HeadConvolution::HeadConvolution (std::shared_ptr<ResponseSpectra> spectra)
     const auto spectrumFloats = (size_t) numPartitions * 2 * binStride;
     spectraRe.calloc (spectrumFloats);
     spectraIm.calloc (spectrumFloats);
+    // calloc maps large blocks lazily: the pages are mapped here, not on the audio thread
+    touchPages (spectraRe.get(), spectrumFloats);
+    touchPages (spectraIm.get(), spectrumFloats);
     earlierRe.calloc (2 * binStride);
     earlierIm.calloc (2 * binStride);
     sumRe.calloc (2 * binStride);

@@ -1,5 +1,7 @@
 #include "ResponseSpectra.h"
 
+#include "TouchPages.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -27,9 +29,11 @@ ResponseSpectra::ResponseSpectra (juce::AudioBuffer<float>&& normalisedResponse,
         data.numPartitions = (piece.end - piece.start + piece.partition - 1) / piece.partition;
         data.binStride = (size_t) (piece.partition + 1 + 15) & ~(size_t) 15;
         data.fft = ComplexFft::forSize (2 * piece.partition);
-        // every partition is written before it is read: no clearing
+        // every partition is written before it is read: no clearing, the pages only mapped here
         data.re.malloc ((size_t) data.numPartitions * 2 * data.binStride);
         data.im.malloc ((size_t) data.numPartitions * 2 * data.binStride);
+        touchPages (data.re.get(), (size_t) data.numPartitions * 2 * data.binStride);
+        touchPages (data.im.get(), (size_t) data.numPartitions * 2 * data.binStride);
         data.states.reset (new std::atomic<int>[(size_t) data.numPartitions]);
         pieces.push_back (std::move (data));
     }

@@ -37,10 +37,6 @@ public:
     SpaceEngine (int spaceIndex, int responseLength, juce::uint64 serial);
     ~SpaceEngine();
 
-    // For a new maximum block size. Head and tail take blocks of any length
-    // as they are, so nothing changes: the output goes on without a break.
-    void prepare (const juce::dsp::ProcessSpec&) noexcept {}
-
     void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
 
     int getSpaceIndex() const noexcept { return spaceIndex; }
@@ -51,6 +47,12 @@ public:
     juce::uint64 getSerial() const noexcept { return serial; }
 
     const SpaceTail* getTail() const noexcept { return tail.get(); }
+
+    // Whether the audio thread installs it at once rather than with the
+    // crossfade (a restored state's space). Set by whoever parks it, before it
+    // is handed over.
+    void setSwitchesAtOnce (bool atOnce) noexcept { switchesAtOnceFlag = atOnce; }
+    bool switchesAtOnce() const noexcept { return switchesAtOnceFlag; }
 
     // The response's spectra, which the engine may share with others.
     std::shared_ptr<const ResponseSpectra> getSpectra() const noexcept { return spectra; }
@@ -64,6 +66,7 @@ private:
     const int spaceIndex;
     const int responseLength;
     const juce::uint64 serial;
+    bool switchesAtOnceFlag = false;
 };
 
 // Scales a response exactly as the framework's Normalise::yes does (the first

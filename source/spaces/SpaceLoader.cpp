@@ -3,9 +3,82 @@
 #include "SpaceCatalogue.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace brakvel
 {
+namespace
+{
+// A length that moved by less than this keeps the engine in use.
+constexpr float lengthChangeThreshold = 0.001f;
+
+// Whether the caller runs the message loop. The framework's own check takes a
+// lock; this one reads the thread the message manager recorded, so the audio
+// thread may ask too.
+bool isMessageThread() noexcept
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
+} // namespace
+
+juce::uint64 SpaceLoader::pack (Request r) noexcept
+{
+    juce::uint32 lengthBits;
+    std::memcpy (&lengthBits, &r.length, sizeof (lengthBits));
+    return (juce::uint64) lengthBits | ((juce::uint64) (juce::uint16) (juce::int16) r.space << 32)
+           | ((juce::uint64) (r.waiting ? 1 : 0) << 48);
+}
+
+SpaceLoader::Request SpaceLoader::unpack (juce::uint64 word) noexcept
+{
+    Request r;
+    const auto lengthBits = (juce::uint32) (word & 0xffffffffu);
+    std::memcpy (&r.length, &lengthBits, sizeof (lengthBits));
+    r.space = (juce::int16) (juce::uint16) ((word >> 32) & 0xffffu);
+    r.waiting = ((word >> 48) & 1u) != 0;
+    return r;
+}
+
+template <typename Change>
+void SpaceLoader::updateRequest (Change&& change) noexcept
+{
+    auto word = request.load();
+
+    for (;;)
+    {
+        auto wanted = unpack (word);
+        change (wanted);
+        if (request.compare_exchange_weak (word, pack (wanted)))
+            return;
+    }
+}
+
+std::optional<SpaceLoader::Request> SpaceLoader::takeRequest() noexcept
+{
+    auto word = request.load();
+
+    for (;;)
+    {
+        auto wanted = unpack (word);
+
+        if (! wanted.waiting)
+            return std::nullopt;
+
+        auto taken = wanted;
+        taken.waiting = false;
+
+        if (request.compare_exchange_weak (word, pack (taken)))
+            return taken;
+    }
+}
+
+int SpaceLoader::getPendingIR() const noexcept
+{
+    const auto wanted = unpack (request.load());
+    return wanted.waiting ? wanted.space : -1;
+}
+
 SpaceLoader::SpaceLoader (const Host& h) : host (h)
 {
     // Background builds advance whether or not an editor is open.
@@ -30,35 +103,21 @@ void SpaceLoader::prepare (const juce::dsp::ProcessSpec& spec, int spaceIndex, f
     stopLoaderThread();
     engineSlots.setSpec (spec);
 
-    // The first build already has the current length, which the length watch
-    // then compares against: the first block convolves with the cut response
-    // and rebuilds nothing.
-    lengthFraction = fraction;
-    lastLengthFraction = fraction;
+    // A space picked before preparation is the one to build; the first build
+    // already has the current length, which the length watch then compares
+    // against: the first block convolves with the cut response and rebuilds nothing.
+    const auto waiting = unpack (request.load());
+    const int space = waiting.waiting && isValidSpaceIndex (waiting.space) ? waiting.space : spaceIndex;
+    request = pack ({ space, fraction, false });
 
     // An engine that cannot be built leaves the one in use playing.
-    if (auto engine = tryBuildEngine (spaceIndex))
+    if (auto engine = tryBuildEngine (space, fraction))
     {
         engineSlots.installAtRest (std::move (engine));
-        currentSpace = spaceIndex;
+        currentSpace = space;
     }
 
     isPrepared = true;
-
-    int parked = pendingIR.load();
-
-    if (isValidSpaceIndex (parked) && parked != currentSpace)
-    {
-        if (auto engine = tryBuildEngine (parked))
-        {
-            engineSlots.installAtRest (std::move (engine));
-            currentSpace = parked;
-        }
-    }
-
-    // A parked request for the space just built is already met: left parked, the
-    // poller would rebuild it and crossfade at an unpredictable block.
-    pendingIR.compare_exchange_strong (parked, -1);
 }
 
 void SpaceLoader::release()
@@ -76,39 +135,55 @@ void SpaceLoader::spacePicked (int index, bool restoringState)
     if (! isValidSpaceIndex (index))
         return;
 
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    const bool preparedOnMessageThread = isPrepared.load() && messageManager != nullptr
-                                         && messageManager->isThisTheMessageThread();
+    // the audio thread only stores the request
+    updateRequest ([index] (Request& wanted)
+                   {
+                       wanted.space = index;
+                       wanted.waiting = true; });
 
-    // A restored state is in effect when the host's call returns: hosts restore
-    // before they play, so switching at once cuts no sound.
-    if (preparedOnMessageThread && restoringState)
+    if (restoringState || ! isPrepared.load() || ! isMessageThread() || host.isHostNonRealtime())
+        return;
+
+    // A pick on the message thread (the editor, the host's own controls) starts
+    // the loader at once; offline the next block builds it, so a bounce changes
+    // at the same block every time.
+    buildNextAtOnce = true;
+
+    // a host preparing or releasing on another thread holds the loader:
+    // the poller starts the request once it is done
+    const std::unique_lock<std::recursive_mutex> lock (loaderMutex, std::try_to_lock);
+
+    if (lock.owns_lock())
+        startParkedRequest();
+}
+
+void SpaceLoader::stateRestored (int spaceIndex, float fraction)
+{
+    if (! isValidSpaceIndex (spaceIndex))
+        return;
+
+    if (! isPrepared.load())
     {
-        if (auto engine = tryBuildEngine (index))
-            swapInNewConv (std::move (engine), true);
+        updateRequest ([fraction] (Request& wanted)
+                       { wanted.length = fraction; });
         return;
     }
 
-    // Everywhere else the index is parked: the audio thread only stores it. A
-    // pick on the message thread (the editor, the host's own controls) starts
-    // the loader at once, and the engine comes in with the crossfade; offline
-    // the next block builds it, so a bounce changes at the same block every time.
-    pendingIR.store (index);
+    // The restored space and length replace any request still waiting. Hosts
+    // restore before they play and expect the state in effect from the next
+    // block: no crossfade from the old setting.
+    request = pack ({ spaceIndex, fraction, false });
 
-    if (preparedOnMessageThread && ! host.isHostNonRealtime())
-    {
-        buildNextAtOnce = true;
-
-        // a host preparing or releasing on another thread holds the loader:
-        // the poller starts the request once it is done
-        const std::unique_lock<std::recursive_mutex> lock (loaderMutex, std::try_to_lock);
-
-        if (lock.owns_lock())
-            startParkedRequest();
-    }
+    if (auto engine = tryBuildEngine (spaceIndex, fraction))
+        swapInNewConv (std::move (engine), true);
 }
 
 std::unique_ptr<SpaceEngine> SpaceLoader::loadIRSync (int spaceIndex)
+{
+    return buildEngine (spaceIndex, unpack (request.load()).length);
+}
+
+std::unique_ptr<SpaceEngine> SpaceLoader::buildEngine (int spaceIndex, float fraction)
 {
     if (! isValidSpaceIndex (spaceIndex))
         return {};
@@ -119,14 +194,14 @@ std::unique_ptr<SpaceEngine> SpaceLoader::loadIRSync (int spaceIndex)
         return {};
 
     const auto serial = ++buildCounter;
-    return engineFactory.build (spaceIndex, lengthFraction.load(), spec, serial);
+    return engineFactory.build (spaceIndex, fraction, spec, serial);
 }
 
-std::unique_ptr<SpaceEngine> SpaceLoader::tryBuildEngine (int spaceIndex) noexcept
+std::unique_ptr<SpaceEngine> SpaceLoader::tryBuildEngine (int spaceIndex, float fraction) noexcept
 {
     try
     {
-        return loadIRSync (spaceIndex);
+        return buildEngine (spaceIndex, fraction);
     }
     catch (...)
     {
@@ -136,8 +211,8 @@ std::unique_ptr<SpaceEngine> SpaceLoader::tryBuildEngine (int spaceIndex) noexce
 
 void SpaceLoader::swapInNewConv (std::unique_ptr<SpaceEngine> engine, bool immediate)
 {
-    // whatever the slots let go of dies here, outside the lock
-    auto displaced = engineSlots.swapInNewConv (std::move (engine), immediate, host.getHostSampleRate());
+    // whatever the hand-over lets go of dies here, off the audio thread
+    auto displaced = engineSlots.park (std::move (engine), immediate);
     juce::ignoreUnused (displaced);
 }
 
@@ -155,34 +230,39 @@ void SpaceLoader::retire (std::unique_ptr<SpaceEngine> engine) noexcept
 
 void SpaceLoader::requestIR (int spaceIndex)
 {
+    startLoader ({ spaceIndex, unpack (request.load()).length, false });
+}
+
+void SpaceLoader::startLoader (Request wanted)
+{
     const std::lock_guard<std::recursive_mutex> lock (loaderMutex);
     stopLoaderThread();
     irLoading = true;
 
     try
     {
-        loaderThread = std::thread ([weakThis = juce::WeakReference<SpaceLoader> (this), spaceIndex]
+        loaderThread = std::thread ([weakThis = juce::WeakReference<SpaceLoader> (this), wanted]
                                     {
                                         if (auto* self = weakThis.get())
-                                            self->runLoader (spaceIndex); });
+                                            self->runLoader (wanted); });
     }
     catch (const std::system_error&)
     {
-        // no thread to be had now: keep the request for the next poll
+        // no thread to be had now: the request waits for the next poll
         irLoading = false;
-        int expected = -1;
-        pendingIR.compare_exchange_strong (expected, spaceIndex);
+        updateRequest ([] (Request& r)
+                       { r.waiting = true; });
     }
 }
 
-void SpaceLoader::runLoader (int spaceIndex)
+void SpaceLoader::runLoader (Request wanted)
 {
-    for (int index = spaceIndex;;)
+    for (;;)
     {
         if (stopLoader.load())
             break;
 
-        if (auto engine = tryBuildEngine (index))
+        if (auto engine = tryBuildEngine (wanted.space, wanted.length))
         {
             auto displaced = engineSlots.park (std::move (engine));
             juce::ignoreUnused (displaced); // destroyed here, on the loader thread
@@ -199,10 +279,12 @@ void SpaceLoader::runLoader (int spaceIndex)
         if (! irLoading.compare_exchange_strong (idle, true))
             return;
 
-        index = pendingIR.exchange (-1);
+        const auto next = takeRequest();
 
-        if (! isValidSpaceIndex (index))
+        if (! next.has_value() || ! isValidSpaceIndex (next->space))
             break;
+
+        wanted = *next;
     }
 
     irLoading = false;
@@ -215,15 +297,15 @@ void SpaceLoader::startParkedRequest()
     if (! irLoading.compare_exchange_strong (idle, true))
         return;
 
-    const int index = pendingIR.exchange (-1);
+    const auto wanted = takeRequest();
 
-    if (! isValidSpaceIndex (index))
+    if (! wanted.has_value() || ! isValidSpaceIndex (wanted->space))
     {
         irLoading = false;
         return;
     }
 
-    requestIR (index);
+    startLoader (*wanted);
 }
 
 void SpaceLoader::stopLoaderThread()
@@ -243,26 +325,25 @@ void SpaceLoader::pollLoader()
 
     // A request waits for preparation: only then is there a spec to build with.
     // Offline the processing thread builds it before its next block.
-    if (! isPrepared.load() || host.isHostNonRealtime() || pendingIR.load() < 0)
+    if (! isPrepared.load() || host.isHostNonRealtime() || getPendingIR() < 0)
         return;
 
     startParkedRequest();
 }
 
 //==============================================================================
-void SpaceLoader::beginBlock (int numSamples, float fraction, int spaceIndex, bool offline)
+void SpaceLoader::beginBlock (float fraction, bool offline)
 {
-    // offline the audio thread computes the late part of the response itself,
-    // and waits for the engines' lock rather than skip a block
+    // offline the audio thread computes the late part of the response itself
     engineFactory.setNonRealtime (offline);
-    engineSlots.setNonRealtime (offline);
-    engineSlots.guardBlockSize (numSamples);
 
-    // a new length rebuilds the current space
-    lengthFraction = fraction;
-    if (std::abs ((double) fraction - lastLengthFraction) > 0.001)
-        pendingIR = spaceIndex;
-    lastLengthFraction = fraction;
+    // A new length rebuilds the requested space: the one picked last, which
+    // may be newer than the one this block's values name.
+    if (std::abs (fraction - unpack (request.load()).length) > lengthChangeThreshold)
+        updateRequest ([fraction] (Request& wanted)
+                       {
+                           wanted.length = fraction;
+                           wanted.waiting = true; });
 
     if (offline)
         buildParkedRequestNow();
@@ -270,16 +351,16 @@ void SpaceLoader::beginBlock (int numSamples, float fraction, int spaceIndex, bo
 
 void SpaceLoader::buildParkedRequestNow()
 {
-    const int index = pendingIR.exchange (-1);
+    const auto wanted = takeRequest();
 
-    if (! isValidSpaceIndex (index))
+    if (! wanted.has_value() || ! isValidSpaceIndex (wanted->space))
         return;
 
     // Offline there is no deadline: build here, so the change lands on this block.
     // Only called when the host says it is not real-time, hence no real-time check.
     BRAKVEL_ALLOCATES_BY_DESIGN;
 
-    if (auto engine = tryBuildEngine (index))
+    if (auto engine = tryBuildEngine (wanted->space, wanted->length))
         retire (engineSlots.swapInNewConv (std::move (engine), false, host.getHostSampleRate()));
 }
 

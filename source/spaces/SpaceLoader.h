@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace brakvel
@@ -48,20 +49,29 @@ public:
     //==============================================================================
     // Message thread.
 
-    // A space picked (by the editor, the host or a restored state). While a state
-    // is restored it switches at once; otherwise the index is parked, and a pick
-    // on the message thread starts the loader at once.
+    // A space picked (by the editor, the host or a restored state), on any
+    // thread, the audio thread included. It becomes the requested space, and a
+    // pick on the message thread while prepared starts the loader at once; the
+    // engine comes in with the crossfade. While a state is restored the pick is
+    // only recorded: stateRestored builds it.
     void spacePicked (int spaceIndex, bool restoringState);
 
-    // A ready engine for a space at the current length and spec; empty for an
-    // index outside the catalogue, unreadable data or before the first preparation.
+    // After a state is restored (not on the audio thread): while prepared, builds
+    // the restored space at the restored length (0..1) here and hands it to the
+    // audio thread to switch to at once, so the next block plays it; before
+    // preparation the request waits for it.
+    void stateRestored (int spaceIndex, float lengthFraction);
+
+    // A ready engine for a space at the requested length and the current spec;
+    // empty for an index outside the catalogue, unreadable data or before the
+    // first preparation.
     std::unique_ptr<SpaceEngine> loadIRSync (int spaceIndex);
 
-    // Installs an engine: at once, or with the 20 ms crossfade. Off the audio
-    // thread only when immediate (the audio thread goes through the pick-up).
+    // Hands an engine to the audio thread, which installs it at its next block:
+    // at once, or with the 20 ms crossfade.
     void swapInNewConv (std::unique_ptr<SpaceEngine> engine, bool immediate);
 
-    // Starts the loader thread for a space.
+    // Starts the loader thread for a space at the requested length.
     void requestIR (int spaceIndex);
 
     // One turn of the poller: destroys retired engines and starts a parked
@@ -71,10 +81,11 @@ public:
     //==============================================================================
     // Audio thread.
 
-    // Before the block's reverb path: takes the host's offline flag, makes room
-    // for the block, parks a rebuild when the length (0..1) moved, and offline
-    // builds a parked request here, so the change lands on this block.
-    void beginBlock (int numSamples, float lengthFraction, int spaceIndex, bool offline);
+    // Before the block's reverb path: takes the host's offline flag, requests
+    // the requested space again when the length (0..1) moved away from the
+    // requested one, and offline builds a waiting request here, so the change
+    // lands on this block.
+    void beginBlock (float lengthFraction, bool offline);
 
     // Swaps in the engine the loader parked, if any (and if what it displaces can be retired).
     void pickUpParked (bool offline) noexcept;
@@ -88,7 +99,11 @@ public:
     //==============================================================================
     // Any thread.
 
-    int getPendingIR() const noexcept { return pendingIR.load(); }
+    // The space of the request waiting for the loader; -1 when none waits.
+    int getPendingIR() const noexcept;
+    // The space and length the loader builds next or built last.
+    int getRequestedSpace() const noexcept { return unpack (request.load()).space; }
+    float getRequestedLength() const noexcept { return unpack (request.load()).length; }
     bool isLoading() const noexcept { return irLoading.load(); }
     bool isPreparedForPlayback() const noexcept { return isPrepared.load(); }
     // The space the last preparation installed (-1 before any).
@@ -97,6 +112,23 @@ public:
     int getRetiredEnginesWaiting() const noexcept { return retiredEngines.getNumWaiting(); }
 
 private:
+    // What the loader is asked to build: the space and the length together, so
+    // that neither is ever taken with a stale copy of the other, and whether
+    // the request still waits for a build. One atomic word.
+    struct Request
+    {
+        int space = 0;
+        float length = 1.0f;
+        bool waiting = false;
+    };
+    static juce::uint64 pack (Request r) noexcept;
+    static Request unpack (juce::uint64 word) noexcept;
+    // Changes the request's space or length (the other stays) and marks it waiting.
+    template <typename Change>
+    void updateRequest (Change&& change) noexcept;
+    // Takes a waiting request (it no longer waits); nullopt when none waits.
+    std::optional<Request> takeRequest() noexcept;
+
     class IRPoller : public juce::Timer
     {
     public:
@@ -110,21 +142,23 @@ private:
 
     // loadIRSync for the threads a failure must not escape from: an engine
     // that cannot be built (memory exhausted) is no engine, and the one in use stays.
-    std::unique_ptr<SpaceEngine> tryBuildEngine (int spaceIndex) noexcept;
+    std::unique_ptr<SpaceEngine> tryBuildEngine (int spaceIndex, float lengthFraction) noexcept;
+    std::unique_ptr<SpaceEngine> buildEngine (int spaceIndex, float lengthFraction);
     // Hands an engine that the audio thread lets go of to the message thread.
     void retire (std::unique_ptr<SpaceEngine> engine) noexcept;
     // Offline bounces: builds a parked request before the block is processed.
     void buildParkedRequestNow();
-    // Starts the loader on the parked request unless a build is running (message thread).
+    // Starts the loader on the waiting request unless a build is running (message thread).
     void startParkedRequest();
+    void startLoader (Request wanted);
     // The loader thread's body: builds, parks, and goes on with a request
     // picked on the message thread meanwhile.
-    void runLoader (int spaceIndex);
+    void runLoader (Request wanted);
     void stopLoaderThread();
 
     const Host& host;
 
-    std::atomic<int> pendingIR { -1 };
+    std::atomic<juce::uint64> request { pack ({}) };
     std::atomic<bool> irLoading { false };
     // a space picked on the message thread waits for no poll: the loader takes
     // it as soon as the build in progress ends
@@ -132,9 +166,6 @@ private:
     std::atomic<juce::uint64> buildCounter { 0 };
     std::atomic<bool> isPrepared { false };
     int currentSpace = -1;
-
-    std::atomic<float> lengthFraction { 1.0f };
-    double lastLengthFraction = 1.0;
 
     // Declared before the engines: every engine uses the factory's queue.
     EngineFactory engineFactory;

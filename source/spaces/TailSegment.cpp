@@ -1,5 +1,7 @@
 #include "TailSegment.h"
 
+#include "TouchPages.h"
+
 namespace brakvel
 {
 namespace
@@ -82,10 +84,13 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
     for (auto& copy : copies)
     {
         // A slot is read only once its marker names the chunk written into it, so
-        // the slots need no clearing, which would cost as much as filling them.
+        // the slots need no clearing; their pages are only mapped here.
         copy.spectraRe.malloc (slotFloats);
         copy.spectraIm.malloc (slotFloats);
         copy.outputs.malloc (outputFloats);
+        touchPages (copy.spectraRe.get(), slotFloats);
+        touchPages (copy.spectraIm.get(), slotFloats);
+        touchPages (copy.outputs.get(), outputFloats);
         copy.markers.reset (new std::atomic<juce::int64>[(size_t) numSlots]);
 
         for (int slot = 0; slot < numSlots; ++slot)
@@ -99,6 +104,11 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
         copy.scratch.accumulatorIm.calloc (binStride * 2);
         copy.scratch.responseRe.calloc (binStride * 2);
         copy.scratch.responseIm.calloc (binStride * 2);
+
+        for (auto* scratch : { &copy.scratch.inputLeft, &copy.scratch.inputRight })
+            touchPages (scratch->get(), (size_t) fftSize);
+        for (auto* scratch : { &copy.scratch.accumulatorRe, &copy.scratch.accumulatorIm, &copy.scratch.responseRe, &copy.scratch.responseIm })
+            touchPages (scratch->get(), binStride * 2);
     }
 }
 

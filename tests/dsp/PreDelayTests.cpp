@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -213,15 +215,16 @@ TEST (PreDelay, ResetEmptiesTheLineAndSettlesTheGain)
         ASSERT_NEAR (out[(size_t) i], i < 48 ? 0.0f : 2.0f, 1.0e-4f) << i;
 }
 
-TEST (PreDelay, PrepareEmptiesTheLineButKeepsTheFlutterPhase)
+// A preparation starts the oscillator over: two runs from one preparation each
+// turn alike, whatever ran before.
+TEST (PreDelay, PrepareEmptiesTheLineAndRestartsTheFlutter)
 {
     PreDelayFixture fixture (44100.0);
     fixture.run (std::vector<float> (1000, 0.7f), 5.0f, 0.5f);
-    const float phase = fixture.preDelay.getFlutterPhase();
-    ASSERT_NE (phase, 0.0f);
+    ASSERT_NE (fixture.preDelay.getFlutterPhase(), 0.0f);
 
     fixture.preDelay.prepare ({ 44100.0, 512, 2 });
-    EXPECT_EQ (fixture.preDelay.getFlutterPhase(), phase);
+    EXPECT_EQ (fixture.preDelay.getFlutterPhase(), 0.0f);
 
     for (auto y : fixture.run (std::vector<float> (200, 0.0f), 1.0f, 0.0f))
         ASSERT_EQ (y, 0.0f);
@@ -409,5 +412,210 @@ TEST (PreDelay, BlockStageMatchesThePlainPerSampleStageToTheBit)
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < length; ++i)
                 ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i)) << "channel " << channel << ", sample " << i;
+    }
+}
+
+namespace
+{
+using Transport = brakvel::PreDelay::Transport;
+
+// How a host tells the stage where its blocks lie while it plays.
+enum class Timeline
+{
+    everyBlock, // as VST3 hosts do
+    firstBlockOnly // as LV2 hosts may: a position when the transport starts or jumps
+};
+
+// Plays `signal` (both channels alike) from timeline position `start` in blocks
+// at full flutter on 200 ms; returns the left output.
+std::vector<float> playFrom (brakvel::PreDelay& stage, const std::vector<float>& signal, juce::int64 start, int blockSize, Timeline timeline)
+{
+    const int length = (int) signal.size();
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int channel = 0; channel < 2; ++channel)
+        buffer.copyFrom (channel, 0, signal.data(), length);
+
+    for (int offset = 0; offset < length; offset += blockSize)
+    {
+        const int n = juce::jmin (blockSize, length - offset);
+        if (offset == 0 || timeline == Timeline::everyBlock)
+            stage.setTransport ({ true, true, start + offset });
+
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, offset, n);
+        stage.process (juce::dsp::AudioBlock<float> (block), 200.0f, 1.0f);
+    }
+
+    const auto* out = buffer.getReadPointer (0);
+    return { out, out + length };
+}
+
+std::vector<float> makeNoise (int length, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> noise ((size_t) length);
+    for (auto& x : noise)
+        x = random.nextFloat() * 2.0f - 1.0f;
+    return noise;
+}
+} // namespace
+
+// While the host plays, the flutter is a function of the timeline: material
+// played from an earlier place (silence before it) and the same material
+// played from its own place come out the same to the bit, whatever the block
+// sizes, however often the host says where it is, and whatever the stage did
+// before its last reset.
+TEST (PreDelayTransport, PlayingFromAnyPlaceSoundsAlikeThere)
+{
+    constexpr double rate = 48000.0;
+
+    struct Case
+    {
+        juce::int64 earlierStart, laterStart;
+        int earlierBlock, laterBlock;
+        Timeline laterTimeline;
+        bool laterWasRunningFreely; // before a reset()
+    };
+
+    const Case cases[] = {
+        { 0, 0, 512, 512, Timeline::everyBlock, false }, // two bounces of one region
+        { 0, 0, 512, 97, Timeline::firstBlockOnly, true },
+        { 0, 48000 * 2 + 17, 512, 512, Timeline::everyBlock, false }, // a region bounced alone
+        { 1000, 48000 + 1000, 64, 480, Timeline::firstBlockOnly, true },
+        { 3'000'000'000LL, 3'000'050'003LL, 256, 1, Timeline::everyBlock, false }, // 17 hours in
+        { -4800, 0, 128, 128, Timeline::everyBlock, false }, // a pre-roll before zero
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "from " << c.earlierStart << " and " << c.laterStart << ", blocks of " << c.earlierBlock << " and " << c.laterBlock);
+        const int lead = (int) (c.laterStart - c.earlierStart);
+        const auto material = makeNoise (30000, 3);
+        std::vector<float> earlierInput ((size_t) lead, 0.0f);
+        earlierInput.insert (earlierInput.end(), material.begin(), material.end());
+
+        brakvel::PreDelay earlier, later;
+        earlier.prepare ({ rate, (juce::uint32) c.earlierBlock, 2 });
+        later.prepare ({ rate, (juce::uint32) c.laterBlock, 2 });
+
+        if (c.laterWasRunningFreely)
+        {
+            juce::AudioBuffer<float> noise (2, 7000);
+            noise.clear();
+            later.process (juce::dsp::AudioBlock<float> (noise), 20.0f, 0.7f);
+            later.reset();
+        }
+
+        const auto earlierOut = playFrom (earlier, earlierInput, c.earlierStart, c.earlierBlock, Timeline::everyBlock);
+        const auto laterOut = playFrom (later, material, c.laterStart, c.laterBlock, c.laterTimeline);
+        EXPECT_TRUE (later.isFollowingTransport());
+
+        for (size_t i = 0; i < material.size(); ++i)
+            ASSERT_EQ (laterOut[i], earlierOut[(size_t) lead + i]) << "sample " << i;
+
+        EXPECT_EQ (later.getFlutterPhase(), earlier.getFlutterPhase());
+    }
+}
+
+// A host that jumps (a loop, a locate) gets the phase of the place it jumped to;
+// one that stops, or has no timeline, gets the free-running oscillator as a
+// stage told nothing has it, even though the stopped host repeats one position.
+TEST (PreDelayTransport, JumpsTakeThePlacesPhaseAndStopsRunFreely)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 256;
+    juce::AudioBuffer<float> silence (2, block);
+
+    auto playBlock = [&] (brakvel::PreDelay& stage, std::optional<Transport> transport, float flutter = 1.0f)
+    {
+        if (transport)
+            stage.setTransport (*transport);
+        silence.clear();
+        stage.process (juce::dsp::AudioBlock<float> (silence), 10.0f, flutter);
+        return stage.getFlutterPhase();
+    };
+
+    brakvel::PreDelay looping, fresh;
+    looping.prepare ({ rate, block, 2 });
+    fresh.prepare ({ rate, block, 2 });
+
+    for (int i = 0; i < 40; ++i)
+        playBlock (looping, Transport { true, true, 5000 + i * block });
+
+    // back to 7000: the phase there, as a stage that starts there has it
+    EXPECT_EQ (playBlock (looping, Transport { true, true, 7000 }), playBlock (fresh, Transport { true, true, 7000 }));
+    EXPECT_EQ (playBlock (looping, {}), playBlock (fresh, Transport { true, true, 7000 + block }));
+
+    // stopped at 9000 or no timeline at all: the plain oscillator's running sum
+    brakvel::PreDelay stopped, untold;
+    stopped.prepare ({ rate, block, 2 });
+    untold.prepare ({ rate, block, 2 });
+    float previous = 0.0f;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const float phase = playBlock (stopped, Transport { true, false, 9000 });
+        ASSERT_EQ (phase, playBlock (untold, std::nullopt)) << "block " << i;
+        ASSERT_NE (phase, previous) << "block " << i;
+        previous = phase;
+    }
+    EXPECT_FALSE (stopped.isFollowingTransport());
+}
+
+// A change of flutter while playing changes the oscillator's rate from there
+// on, with no jump of phase: the block's phase goes on from where the last
+// block left it, at the new rate.
+TEST (PreDelayTransport, ARateChangeKeepsThePhaseContinuous)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 1000;
+    brakvel::PreDelay stage;
+    stage.prepare ({ rate, block, 2 });
+    juce::AudioBuffer<float> silence (2, block);
+    silence.clear();
+
+    juce::int64 position = 123456;
+    for (float flutter : { 0.2f, 0.2f, 0.9f, 0.9f, 0.5f })
+    {
+        const double before = stage.getFlutterPhase();
+        stage.setTransport ({ true, true, position });
+        stage.process (juce::dsp::AudioBlock<float> (silence), 10.0f, flutter);
+        position += block;
+
+        if (position > 123456 + block) // the first block took the phase of its place
+        {
+            const double turned = std::fmod (before + (3.4 * flutter + 0.1) * juce::MathConstants<double>::twoPi * block / rate, juce::MathConstants<double>::twoPi);
+            EXPECT_NEAR (stage.getFlutterPhase(), turned, 1.0e-4) << "flutter " << flutter;
+        }
+    }
+}
+
+// Values the parameter cannot have (a host's automation sends them now and then)
+// count as the nearest end of the range, NaN as none; they never leave the
+// oscillator unusable: the delay afterwards swings within 200 .. 220 ms.
+TEST (PreDelay, FlutterOutsideItsRangeLeavesTheOscillatorUsable)
+{
+    constexpr double rate = 44100.0;
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), -1.0f, 7.0f })
+    {
+        SCOPED_TRACE (bad);
+        for (const bool playing : { false, true })
+        {
+            PreDelayFixture fixture (rate);
+            if (playing)
+                fixture.preDelay.setTransport ({ true, true, 0 });
+            fixture.run (std::vector<float> (512, 0.0f), 200.0f, bad);
+            ASSERT_TRUE (std::isfinite (fixture.preDelay.getFlutterPhase()));
+
+            const int length = 20000;
+            const auto out = fixture.run (makeIndexRamp (length), 200.0f, 1.0f);
+
+            for (int i = 10000; i < length; ++i)
+            {
+                const double delay = i - (double) out[(size_t) i];
+                ASSERT_GE (delay, 0.200 * rate - 0.05) << i;
+                ASSERT_LE (delay, 0.220 * rate + 0.05) << i;
+            }
+        }
     }
 }

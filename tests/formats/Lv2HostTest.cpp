@@ -66,7 +66,7 @@ void setValues (juce::AudioPluginInstance& instance, const Values& values)
 // offline only with its first block (the host's free-wheeling port), after it
 // was prepared: the VST3 is told the same way here (offline in every block's
 // process data, after a real-time set-up), so both meet the same sequence.
-juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input, int blockSize)
+juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input, int blockSize, juce::int64 startPosition = 0)
 {
     EXPECT_TRUE (host::setInputChannels (instance, input.getNumChannels()));
     instance.setNonRealtime (false);
@@ -75,6 +75,7 @@ juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& instance, con
     host::RenderSettings settings;
     settings.blockSize = blockSize;
     settings.tailSeconds = 1.0;
+    settings.startPosition = startPosition;
     auto result = host::renderOffline (instance, input, testRate, settings);
     instance.releaseResources();
     return std::move (result.output);
@@ -352,7 +353,7 @@ TEST (Lv2Host, AnLv2StateRestoresEveryParameterInAFreshInstanceAndInTheVst3)
 // warm-up every processBlock is counted on this thread. (JUCE's LV2 hosting
 // itself allocates in a parameter's setValue, which a host calls outside the
 // block; that is left out.)
-TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothing)
+TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothingWhilePlaying)
 {
     auto lv2 = loadLv2();
     ASSERT_NE (lv2, nullptr);
@@ -367,6 +368,22 @@ TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothing)
     int position = 0;
     brakvel::test::AllocationTally total;
 
+    // a transport playing from 2 s on, so the flutter follows the timeline (full flutter)
+    struct PlayingHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setTimeInSamples (samples);
+            return info;
+        }
+
+        juce::int64 samples = 2 * (juce::int64) testRate;
+    } playHead;
+    lv2->setPlayHead (&playHead);
+    parameters.find (ID::flutter)->parameter->setValue (1.0f);
+
     const auto runBlock = [&] (int index, bool counted)
     {
         for (int channel = 0; channel < 2; ++channel)
@@ -377,6 +394,8 @@ TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothing)
         parameters.find (ID::reverb)->parameter->setValue (wave);
         parameters.find (ID::input)->parameter->setValue (1.0f - wave);
         parameters.find (ID::width)->parameter->setValue (wave * 0.5f);
+
+        playHead.samples += test::testBlock;
 
         if (! counted)
         {
@@ -401,4 +420,45 @@ TEST (Lv2Host, BlocksThroughTheLv2ClientAllocateNothing)
     EXPECT_EQ (total.deallocations, 0);
     EXPECT_GT (buffer.getMagnitude (0, test::testBlock), 0.0f);
     lv2->releaseResources();
+    lv2->setPlayHead (nullptr);
+}
+
+// With full flutter, bounces repeat: the same instance bouncing a region twice
+// gives the same audio to the bit, and the region bounced alone equals the
+// same material bounced from an earlier place in the session (silence before
+// it), in both formats. The noise stays off (it is seeded afresh each time).
+TEST (Lv2Host, FlutterBouncesRepeatAndMatchPlaybackAtTheSamePlace)
+{
+    const Values fullFlutter { { ID::flutter, 100.0f }, { ID::predelay, 60.0f }, { ID::reverb, 80.0f }, { ID::lofi, 30.0f }, { ID::noise, 0.0f } };
+    const auto material = test::sineBursts (2, 1.0);
+    constexpr int lead = 64 * test::testBlock; // the region starts this far into the earlier bounce
+    const juce::int64 regionStart = 10 * (juce::int64) testRate + lead;
+
+    juce::AudioBuffer<float> withLead (2, lead + material.getNumSamples());
+    withLead.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        withLead.copyFrom (channel, lead, material, channel, 0, material.getNumSamples());
+
+    for (const bool isLv2 : { false, true })
+    {
+        SCOPED_TRACE (isLv2 ? "LV2" : "VST3");
+        auto instance = isLv2 ? loadLv2() : test::loadBrakvel();
+        ASSERT_NE (instance, nullptr);
+        setValues (*instance, fullFlutter);
+
+        const auto alone = renderThrough (*instance, material, test::testBlock, regionStart);
+        const auto again = renderThrough (*instance, material, test::testBlock, regionStart);
+        const auto fromEarlier = renderThrough (*instance, withLead, test::testBlock, regionStart - lead);
+        ASSERT_TRUE (hasSignal (alone));
+        EXPECT_EQ (firstDifference (alone, again), "");
+
+        juce::AudioBuffer<float> matchingPart (2, alone.getNumSamples());
+        for (int channel = 0; channel < 2; ++channel)
+            matchingPart.copyFrom (channel, 0, fromEarlier, channel, lead, alone.getNumSamples());
+        EXPECT_EQ (firstDifference (alone, matchingPart), "");
+
+        // and the flutter does move with the place: a bounce half a cycle on differs
+        const auto elsewhere = renderThrough (*instance, material, test::testBlock, regionStart + (juce::int64) (testRate / 7.0));
+        EXPECT_GT (largestDifferenceDb (alone, elsewhere), -60.0f);
+    }
 }

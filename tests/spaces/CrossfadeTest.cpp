@@ -151,25 +151,30 @@ TEST (Crossfade, ParkedEngineIsReplacedByANewerOneAndOlderBuildsNeverWin)
     ASSERT_NE (displaced, nullptr);
     EXPECT_EQ (displaced->getSpaceIndex(), 5);
 
-    auto parked = rig.slots.takeParked();
-    ASSERT_NE (parked, nullptr);
-    EXPECT_EQ (parked->getSpaceIndex(), 6);
-    EXPECT_EQ (rig.slots.takeParked(), nullptr);
+    // a build of an earlier request that finishes after a later one was parked is handed back
+    auto refused = rig.slots.park (makeDiracEngine (rig.factory, rig.spec, 1.0f, 3, 3));
+    ASSERT_NE (refused, nullptr);
+    EXPECT_EQ (refused->getSpaceIndex(), 3);
+    EXPECT_TRUE (rig.slots.snapshot().hasParked);
 
-    EXPECT_EQ (rig.slots.swapInNewConv (std::move (parked), false, 44100.0), nullptr);
-    // a build of an earlier request that finishes late is handed back, not installed
+    EXPECT_EQ (rig.slots.pickUpParked (44100.0), nullptr);
+    EXPECT_FALSE (rig.slots.snapshot().hasParked);
+    EXPECT_EQ (rig.slots.snapshot().currentSpace, 6);
+    EXPECT_EQ (rig.slots.pickUpParked (44100.0), nullptr);
+
+    // one that reaches the slots after a later one is installed is handed back, not installed
     auto stale = rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, 1.0f, 4, 4), false, 44100.0);
     ASSERT_NE (stale, nullptr);
     EXPECT_EQ (rig.slots.snapshot().currentSpace, 6);
 }
 
-TEST (Crossfade, BlockLongerThanPreparedReprepares)
+// A block longer than prepared goes through the engines as they are: they keep
+// the layout of the prepared block size, so one odd block costs that block only.
+TEST (Crossfade, BlockLongerThanPreparedKeepsThePreparedLayout)
 {
     Rig rig (44100.0, 64);
     const float c = rig.engineGain();
     rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, -1.0f, 1));
-    rig.slots.guardBlockSize (1000);
-    EXPECT_EQ (rig.slots.currentSpec().maximumBlockSize, 1000u);
 
     rig.input.setSize (2, 1000);
     rig.wet.setSize (2, 1000);
@@ -178,86 +183,83 @@ TEST (Crossfade, BlockLongerThanPreparedReprepares)
         juce::FloatVectorOperations::fill (rig.input.getWritePointer (channel), 1.0f, 1000);
     for (float w : rig.processBlock (c))
         ASSERT_NEAR (w, 1.0f, 1e-6f);
+
+    EXPECT_EQ (rig.slots.currentSpec().maximumBlockSize, 64u);
 }
 
 namespace
 {
-// Holds the slots' lock on a thread of its own until told to let go (or, should
-// the thread under test never come back, until a generous deadline), as a
-// loader or message thread descheduled inside the lock would.
-struct LockHolder
+// Stands for a thread descheduled inside a hand-over step: every step it is
+// called from waits until the test lets it go (or a generous deadline passes).
+struct HandOverGate
 {
-    explicit LockHolder (const juce::SpinLock& lock)
-        : thread ([this, &lock]
-                  {
-                      const juce::SpinLock::ScopedLockType held (lock);
-                      holding = true;
-                      letGo.wait (10000);
-                      released = true; })
+    HandOverGate()
     {
-        while (! holding.load())
-            std::this_thread::yield();
+        current = this;
+        EngineSlots::setHandOverPauseForTests ([]
+                                               {
+                                                   auto* gate = current.load();
+                                                   ++gate->arrivals;
+                                                   gate->open.wait (10000);
+                                                   gate->open.reset(); });
     }
 
-    ~LockHolder()
+    ~HandOverGate()
     {
-        letGo.signal();
-        thread.join();
+        EngineSlots::setHandOverPauseForTests (nullptr);
+        open.signal();
+        current = nullptr;
     }
 
-    std::atomic<bool> holding { false }, released { false };
-    juce::WaitableEvent letGo;
-    std::thread thread;
+    void waitForArrivals (int count) const
+    {
+        for (int attempt = 0; attempt < 10000 && arrivals.load() < count; ++attempt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_GE (arrivals.load(), count);
+    }
+
+    static inline std::atomic<HandOverGate*> current { nullptr };
+    std::atomic<int> arrivals { 0 };
+    juce::WaitableEvent open;
 };
 } // namespace
 
-// In real time the audio thread never waits for a lock another thread holds:
-// the block's reverb is left silent, a parked engine stays parked, and the next
-// block goes on as if nothing had happened. Offline it waits, so a bounce is the
-// same every time.
-TEST (Crossfade, AudioThreadDoesNotWaitForAHeldLockInRealTime)
+// A thread handing an engine over may be descheduled at any step: the audio
+// thread never waits for it, never leaves a block's reverb out, and takes the
+// engine once the exchange is done.
+TEST (Crossfade, AudioThreadNeverWaitsForAHandOverInProgress)
 {
     Rig rig (44100.0, 128);
     const float c = rig.engineGain();
     rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, -1.0f, 1));
-    rig.slots.park (makeDiracEngine (rig.factory, rig.spec, 1.0f, 2, 2));
+    auto next = makeDiracEngine (rig.factory, rig.spec, 1.0f, 2, 2);
 
-    {
-        LockHolder holder (rig.slots.getLockForTests());
+    HandOverGate gate;
+    std::atomic<bool> parked { false };
+    std::thread loader ([&]
+                        {
+                            auto displaced = rig.slots.park (std::move (next));
+                            parked = true; });
 
-        EXPECT_EQ (rig.slots.pickUpParked (44100.0), nullptr);
-        EXPECT_EQ (rig.slots.takeParked(), nullptr);
-        rig.slots.guardBlockSize (4096);
+    // descheduled before the exchange: nothing parked yet, the block plays on
+    // with the engine in use (weight 1 for it in this rig's terms)
+    gate.waitForArrivals (1);
+    EXPECT_EQ (rig.slots.pickUpParked (44100.0), nullptr);
+    const auto before = rig.processBlock (c);
+    EXPECT_NEAR (before.front(), 1.0f, 1e-6f);
+    EXPECT_NEAR (before.back(), 1.0f, 1e-6f);
 
-        const auto weights = rig.processBlock (c);
-        EXPECT_FALSE (holder.released.load()) << "the audio thread waited for the lock";
-        for (int i = 0; i < rig.input.getNumSamples(); ++i)
-            ASSERT_EQ (rig.wet.getSample (0, i), 0.0f) << i;
-        EXPECT_EQ (rig.slots.getBlocksSkipped(), 1);
-    }
+    // descheduled after the exchange: the engine is there to take, and the fade to it starts
+    gate.open.signal();
+    gate.waitForArrivals (2);
+    EXPECT_FALSE (parked.load());
+    EXPECT_EQ (rig.slots.pickUpParked (44100.0), nullptr);
+    EXPECT_EQ (rig.slots.snapshot().currentSpace, 2);
+    EXPECT_EQ (rig.slots.snapshot().xfadeCountdown, 882);
+    const auto fading = rig.processBlock (c);
+    EXPECT_LT (fading.back(), 1.0f);
 
-    // the lock is free again: the parked engine comes in with a crossfade
-    EXPECT_EQ (rig.slots.pickUpParked (44100.0), nullptr); // nothing displaced: the other slot was empty
-    const auto state = rig.slots.snapshot();
-    EXPECT_EQ (state.currentSpace, 2);
-    EXPECT_EQ (state.xfadeCountdown, 882);
-    EXPECT_EQ (rig.slots.currentSpec().maximumBlockSize, 128u);
-    rig.processBlock (c);
-    EXPECT_NE (rig.wet.getSample (0, 0), 0.0f);
-    EXPECT_EQ (rig.slots.getBlocksSkipped(), 1);
-
-    // offline: the block waits until the lock is let go, and is processed
-    rig.slots.setNonRealtime (true);
-    {
-        LockHolder holder (rig.slots.getLockForTests());
-        std::thread release ([&holder]
-                             {
-                                 std::this_thread::sleep_for (std::chrono::milliseconds (50));
-                                 holder.letGo.signal(); });
-        rig.processBlock (c);
-        EXPECT_TRUE (holder.released.load()) << "offline, the block did not wait for the lock";
-        release.join();
-    }
-    EXPECT_NE (rig.wet.getSample (0, 0), 0.0f);
-    EXPECT_EQ (rig.slots.getBlocksSkipped(), 1);
+    gate.open.signal();
+    loader.join();
+    EXPECT_TRUE (parked.load());
 }

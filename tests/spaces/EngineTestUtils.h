@@ -19,6 +19,16 @@ inline constexpr int longest = 2;
 // The normalised value of `space` for a catalogue index.
 inline float spaceNormalised (int index) { return (float) index / 29.0f; }
 
+// A loader's host that says what rate it runs at and whether it renders offline.
+struct FixedHost : SpaceLoader::Host
+{
+    double rate = 0.0;
+    bool offline = false;
+
+    double getHostSampleRate() const noexcept override { return rate; }
+    bool isHostNonRealtime() const noexcept override { return offline; }
+};
+
 inline juce::dsp::ProcessSpec makeSpec (double rate, int block) { return { rate, (juce::uint32) block, 2 }; }
 
 // A one-sample response of the given sign: the engine's output is the input

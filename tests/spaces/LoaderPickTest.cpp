@@ -121,7 +121,10 @@ TEST (LoaderPick, RestoredStateSwitchesAtOnce)
     const auto state = stateWithSpace (cardboard);
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
-    // in effect when the call returns, without a crossfade
+    // built when the call returns, nothing left to build, and the next block plays it without a crossfade
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
+    EXPECT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
+    processSilence (processor, 1, 256);
     const auto slots = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (slots.currentSpace, cardboard);
     EXPECT_EQ (slots.xfadeCountdown, 0);

@@ -9,15 +9,6 @@ using namespace brakvel::test;
 
 namespace
 {
-struct FixedHost : SpaceLoader::Host
-{
-    double rate = 0.0;
-    bool offline = false;
-
-    double getHostSampleRate() const noexcept override { return rate; }
-    bool isHostNonRealtime() const noexcept override { return offline; }
-};
-
 // Offline the message thread builds nothing: the pick waits, whatever the
 // poller does, until the audio thread builds it in its next block and swaps it
 // in with a crossfade as long as 20 ms at the host's rate.
@@ -37,7 +28,7 @@ TEST (SpaceLoader, OfflineAPickIsBuiltByTheNextBlockWithTheHostsRate)
         EXPECT_FALSE (loader.isLoading()) << rate;
         EXPECT_EQ (loader.getPendingIR(), tinCan) << rate;
 
-        loader.beginBlock (256, 1.0f, closet, true);
+        loader.beginBlock (1.0f, true);
         const auto state = loader.getEngineSlots().snapshot();
         EXPECT_EQ (loader.getPendingIR(), -1) << rate;
         EXPECT_EQ (state.currentSpace, tinCan) << rate;
@@ -65,7 +56,7 @@ TEST (SpaceLoader, InRealTimeAPickIsBuiltByTheLoaderAndParked)
     EXPECT_TRUE (state.hasParked);
     EXPECT_EQ (state.currentSpace, closet);
 
-    loader.beginBlock (256, 1.0f, closet, false);
+    loader.beginBlock (1.0f, false);
     EXPECT_EQ (loader.getEngineSlots().snapshot().currentSpace, closet); // no build on this thread
     loader.pickUpParked (false);
     state = loader.getEngineSlots().snapshot();

@@ -63,3 +63,23 @@ TEST (BusLayouts, MonoInputIsAppliedAndRejectedLayoutKeepsThePrevious)
     EXPECT_EQ (processor.getTotalNumInputChannels(), 1);
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
 }
+
+// A host may put a layout with a second input bus to the processor's own check
+// without the framework's bus count in front of it: that bus may be off, mono or
+// stereo, nothing wider.
+TEST (BusLayouts, OwnCheckJudgesASecondInputBusByItsWidth)
+{
+    const LayoutCase cases[] = {
+        { "second input disabled", { Set::stereo(), Set::disabled() }, { Set::stereo() }, true },
+        { "second input mono", { Set::mono(), Set::mono() }, { Set::stereo() }, true },
+        { "second input stereo", { Set::stereo(), Set::stereo() }, { Set::stereo() }, true },
+        { "second input quad", { Set::stereo(), Set::quadraphonic() }, { Set::stereo() }, false },
+        { "second input 5.1", { Set::mono(), Set::create5point1() }, { Set::stereo() }, false },
+        { "bad main input, good second", { Set::quadraphonic(), Set::stereo() }, { Set::stereo() }, false },
+    };
+
+    const BrakvelAudioProcessor processor;
+
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.isBusesLayoutSupported (makeLayout (c)), c.accepted) << c.what;
+}

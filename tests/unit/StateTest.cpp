@@ -185,6 +185,8 @@ TEST (State, RestoredSpaceIsParkedBeforePreparationAndSwitchedAtOnceAfter)
     EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, 27);
 
     restore (processor, makeBlock ("<PARAMS><PARAM id=\"space\" value=\"20.0\"/></PARAMS>"));
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1); // built by the restore, not left to the loader
+    brakvel::test::processSilence (processor, 1, 512); // the next block plays it
     const auto slots = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (slots.currentSpace, 20);
     EXPECT_EQ (slots.xfadeCountdown, 0); // no crossfade

@@ -68,6 +68,8 @@ public:
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto sample = block.getSample (channel, i);
+                if (sink != nullptr)
+                    sink->push_back (sample);
                 finite = finite && std::isfinite (sample);
                 loudest = std::max (loudest, std::abs (sample));
             }
@@ -82,6 +84,9 @@ public:
             runBlock (storage.getNumSamples());
     }
 
+    // Keeps every output sample (outside the checked scope; it allocates).
+    void setOutputSink (std::vector<float>* samples) { sink = samples; }
+
     bool outputWasFinite() const noexcept { return finite; }
     float peak() const noexcept { return loudest; }
     int blocksProcessed() const noexcept { return blocks.load(); }
@@ -93,6 +98,7 @@ private:
     juce::Random random { 7 };
     bool finite = true;
     float loudest = 0.0f;
+    std::vector<float>* sink = nullptr;
     std::atomic<int> blocks { 0 };
 };
 } // namespace brakvel::realtime

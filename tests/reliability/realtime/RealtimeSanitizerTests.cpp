@@ -111,36 +111,90 @@ TEST (RealtimeSanitizer, RandomAutomationOfAllElevenParameters)
     EXPECT_TRUE (audio.outputWasFinite());
 }
 
-// The engines' lock held by another thread, descheduled inside it or not, again
-// and again while blocks run: the framework's lock would yield the audio thread
-// (a system call) when it met it taken; the audio thread must only ever spin
-// briefly and go on.
-TEST (RealtimeSanitizer, BlocksRunWhileAnotherThreadHoldsTheEnginesLock)
+// What a host's audio thread does when it automates `space`: the new value
+// reaches the processor's listener there, before the block.
+void automateSpaceOnAudioThread (BrakvelAudioProcessor& processor, const juce::String& spaceID, float index) [[clang::nonblocking]]
+{
+    processor.parameterChanged (spaceID, index);
+}
+
+// Three short spaces in turn, forty blocks each.
+float spaceAt (int block) { return (float) ((block / 40) % 3 == 0 ? 14 : (block / 40) % 3 == 1 ? 27
+                                                                                               : 20); }
+
+TEST (RealtimeSanitizer, HostAutomatesTheSpaceOnItsAudioThread)
 {
     BrakvelAudioProcessor processor;
     setEveryStageActive (processor);
-    processor.prepareToPlay (48000.0, 128);
-    AudioThread audio (processor, 128);
+    processor.prepareToPlay (48000.0, 256);
+    AudioThread audio (processor, 256);
+    const juce::String spaceID (ID::space);
 
-    std::atomic<bool> stop { false };
-    std::thread holder ([&]
-                        {
-                            const auto& lock = processor.getSpaceLoader().getEngineSlots().getLockForTests();
-                            while (! stop.load())
-                            {
-                                {
-                                    const juce::SpinLock::ScopedLockType held (lock);
-                                    std::this_thread::sleep_for (std::chrono::microseconds (300));
-                                }
-                                std::this_thread::sleep_for (std::chrono::microseconds (100));
-                            } });
+    // the host's audio thread is not the message thread: it parks the picks
+    std::thread host ([&]
+                      {
+                          for (int block = 0; block < 600; ++block)
+                          {
+                              automateSpaceOnAudioThread (processor, spaceID, spaceAt (block));
+                              audio.runBlock (256);
+                              std::this_thread::sleep_for (std::chrono::microseconds (200));
+                          } });
 
-    audio.run (4000);
-    stop = true;
-    holder.join();
+    while (audio.blocksProcessed() < 600)
+    {
+        processor.getSpaceLoader().pollLoader();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    host.join();
 
-    EXPECT_GT (processor.getSpaceLoader().getEngineSlots().getBlocksSkipped(), 0) << "the lock was never met taken";
     EXPECT_TRUE (audio.outputWasFinite());
+}
+
+// Other threads descheduled inside every hand-over step (the spec read by a
+// build, the retired engines' drain) while blocks run: the audio thread meets
+// nothing taken, skips no block's reverb, and its output equals an undisturbed run.
+TEST (RealtimeSanitizer, BlocksRunWhileOtherThreadsArePausedInEveryHandOverStep)
+{
+    auto renderWith = [] (bool disturbed)
+    {
+        BrakvelAudioProcessor processor;
+        setEveryStageActive (processor);
+        setPlain (processor, ID::noise, 0.0f);
+        processor.prepareToPlay (48000.0, 128);
+        AudioThread audio (processor, 128);
+
+        std::atomic<bool> stop { false };
+        std::thread other;
+
+        if (disturbed)
+        {
+            EngineSlots::setHandOverPauseForTests ([]
+                                                   { std::this_thread::sleep_for (std::chrono::microseconds (300)); });
+            other = std::thread ([&]
+                                 {
+                                     while (! stop.load())
+                                     {
+                                         juce::ignoreUnused (processor.getSpaceLoader().getEngineSlots().currentSpec());
+                                         processor.getSpaceLoader().pollLoader();
+                                     } });
+        }
+
+        std::vector<float> output;
+        audio.setOutputSink (&output);
+        audio.run (2000);
+        stop = true;
+        if (other.joinable())
+            other.join();
+        EngineSlots::setHandOverPauseForTests (nullptr);
+        EXPECT_TRUE (audio.outputWasFinite());
+        return output;
+    };
+
+    const auto undisturbed = renderWith (false);
+    const auto disturbed = renderWith (true);
+    ASSERT_EQ (disturbed.size(), undisturbed.size());
+    for (size_t i = 0; i < disturbed.size(); ++i)
+        ASSERT_EQ (disturbed[i], undisturbed[i]) << i;
 }
 
 TEST (RealtimeSanitizer, ParkedSpaceIsPickedUpCrossfadedAndRetired)

@@ -100,7 +100,7 @@ StreamResult renderOfflineStream (juce::AudioPluginInstance& instance,
             if (! ok)
                 break;
 
-            playHead.position = start;
+            playHead.position = settings.startPosition + start;
             instance.processBlock (block, midi);
             ok = stream.write (block, length);
 

@@ -13,6 +13,9 @@ struct RenderSettings
     int blockSize = 512;
     std::optional<double> tailSeconds; // else the tail the plug-in reports
     std::vector<AutomationLane> automation;
+    // where the input's first sample lies on the host's timeline (samples), as a
+    // DAW that bounces a region later in its session tells the plug-in
+    juce::int64 startPosition = 0;
 };
 
 struct RenderResult
