@@ -14,8 +14,7 @@ target_compile_definitions(Brakvel PUBLIC
 
 # The standalone wrapper's window, device settings and player (compiled into the
 # shared code, like every module)
-target_link_libraries(BrakvelCore PRIVATE juce::juce_audio_utils)
-brakvel_share_module_settings(juce_audio_devices juce_audio_utils)
+brakvel_compile_juce_modules(BrakvelCore juce_audio_utils)
 
 # JUCE's LV2 client describes the plug-in as a plain lv2:Plugin, gives its
 # parameters no units, writes the scale points of `space` as normalised values
@@ -34,7 +33,8 @@ add_dependencies(Brakvel_LV2 brakvel-lv2-fixup BrakvelLv2Units)
 add_custom_command(TARGET Brakvel_LV2 POST_BUILD
     COMMAND brakvel-lv2-fixup "$<TARGET_FILE_DIR:Brakvel_LV2>"
         --uri "${BRAKVEL_LV2_URI}"
-        --class lv2:ReverbPlugin
+        # also a doap:Project: the domain of the doap:maintainer and doap:release it is given
+        --class "lv2:ReverbPlugin , doap:Project"
         --units-file "${BRAKVEL_LV2_UNITS}"
     VERBATIM)
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-"$root/scripts/setup.sh"
+set_up_machine
 
 echo "== Formatting"
 "$root/scripts/check-format.sh"

@@ -58,6 +58,7 @@ TEST_F (RenderCommand, ErrorsSayWhatIsWrongInOneLineAndLeaveNothingBehind)
         { "automation of an unknown parameter", { "in.wav", "out.wav", "--automate", "room=0:1" }, 2, "unknown parameter 'room'" },
         { "automation going backwards", { "in.wav", "out.wav", "--automate", "lofi=1:0,0.5:10" }, 2, "times must not go backwards" },
         { "unknown option", { "in.wav", "out.wav", "--reverbb", "3" }, 2, "unknown option --reverbb" },
+        { "unknown preset", { "in.wav", "out.wav", "--preset", "Cassette" }, 2, "unknown preset 'Cassette' (see --list-presets)" },
         { "option without its value", { "in.wav", "out.wav", "--reverb" }, 2, "--reverb needs a value" },
         { "bit depth", { "in.wav", "out.wav", "--bits", "12" }, 2, "--bits must be 16, 24 or 32" },
         { "output equal to the input", { "in.wav", "./in.wav" }, 2, "the output would overwrite the input" },

@@ -1,13 +1,16 @@
 // brakvel-lv2-fixup BUNDLE --uri URI --class CLASS [--unit ID=UNIT]... [--units-file FILE]
 //
-// Mends the dsp.ttl of a built LV2 bundle in place (see Lv2Description.h).
+// Mends the dsp.ttl of a built LV2 bundle in place (see Lv2Description.h), and
+// its ui.ttl if it has one (see Lv2UiDescription.h).
 // A units file holds one ID=UNIT a line (brakvel-lv2-units writes it).
 // The file is replaced only once the mended text is written in full.
 
 #include "Lv2Description.h"
+#include "Lv2UiDescription.h"
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -56,6 +59,49 @@ bool readUnits (const std::string& path, std::map<std::string, std::string>& uni
 
     return true;
 }
+
+using Mender = std::function<bool (const std::string& text, std::string& mended, std::string& error)>;
+
+// Reads the file, mends it and replaces it when the mended text differs.
+int mendFile (const std::string& path, const Mender& mend)
+{
+    std::ifstream input (path, std::ios::binary);
+
+    if (! input)
+        return fail ("cannot read " + path);
+
+    std::ostringstream text;
+    text << input.rdbuf();
+
+    std::string mended, error;
+
+    if (! mend (text.str(), mended, error))
+        return fail (path + ": " + error);
+
+    if (mended == text.str())
+        return 0;
+
+    const auto temporary = path + ".mending";
+    {
+        std::ofstream output (temporary, std::ios::binary | std::ios::trunc);
+        output << mended;
+        output.close();
+
+        if (! output)
+        {
+            std::remove (temporary.c_str());
+            return fail ("cannot write " + temporary);
+        }
+    }
+
+    if (std::rename (temporary.c_str(), path.c_str()) != 0)
+    {
+        std::remove (temporary.c_str());
+        return fail ("cannot replace " + path);
+    }
+
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -95,41 +141,14 @@ int main (int argc, char** argv)
     if (fixes.pluginUri.empty() || fixes.pluginClass.empty())
         return fail ("--uri and --class are required");
 
-    const auto path = bundle + "/dsp.ttl";
-    std::ifstream input (path, std::ios::binary);
+    const auto mendsDescription = [&fixes] (const std::string& text, std::string& mended, std::string& error)
+    { return brakvel::lv2::mendDescription (text, fixes, mended, error); };
 
-    if (! input)
-        return fail ("cannot read " + path);
+    if (const auto status = mendFile (bundle + "/dsp.ttl", mendsDescription); status != 0)
+        return status;
 
-    std::ostringstream text;
-    text << input.rdbuf();
-
-    std::string mended, error;
-
-    if (! brakvel::lv2::mendDescription (text.str(), fixes, mended, error))
-        return fail (path + ": " + error);
-
-    if (mended == text.str())
-        return 0;
-
-    const auto temporary = path + ".mending";
-    {
-        std::ofstream output (temporary, std::ios::binary | std::ios::trunc);
-        output << mended;
-        output.close();
-
-        if (! output)
-        {
-            std::remove (temporary.c_str());
-            return fail ("cannot write " + temporary);
-        }
-    }
-
-    if (std::rename (temporary.c_str(), path.c_str()) != 0)
-    {
-        std::remove (temporary.c_str());
-        return fail ("cannot replace " + path);
-    }
+    if (std::ifstream (bundle + "/ui.ttl").good())
+        return mendFile (bundle + "/ui.ttl", brakvel::lv2::mendUiDescription);
 
     return 0;
 }

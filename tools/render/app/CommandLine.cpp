@@ -2,6 +2,7 @@
 
 #include "PluginLoader.h"
 #include "Parameters.h"
+#include "Presets.h"
 
 #include <sys/stat.h>
 
@@ -122,7 +123,7 @@ juce::String usage()
            "\n"
            "usage:\n"
            "  brakvel-render [options] IN OUT\n"
-           "  brakvel-render --list-spaces | --list-parameters | --version\n"
+           "  brakvel-render --list-spaces | --list-parameters | --list-presets | --version\n"
            "  brakvel-render --demo [DIR]      renders the built-in demo phrase through five spaces\n"
            "                                   (into out/demo/ unless DIR is given)\n"
            "\n"
@@ -138,6 +139,7 @@ juce::String usage()
              "  values may carry their unit (--reverb 50%, --predelay \"40 ms\"); IDs take any case\n"
              "\n"
              "options:\n"
+             "  --preset NAME                 starts from a factory preset (see --list-presets)\n"
              "  --automate ID=T:V,T:V,...     automates a parameter (T seconds, V plain units; one lane per\n"
              "                                parameter, not with a fixed value for it); values ramp, space steps\n"
              "  --bits 16|24|32               output bit depth (default: the input's; 32 is float, WAV only)\n"
@@ -240,6 +242,16 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
              : name == "list-spaces" ? options.listSpaces
                                      : options.listParameters) = true;
         }
+        else if (name == "list-presets")
+        {
+            error = isFlag();
+            options.listPresets = true;
+        }
+        else if (name == "preset")
+        {
+            if ((error = takesValue (value)).isEmpty() && (error = checkPresetName (value)).isEmpty())
+                options.preset = value;
+        }
         else if (name == "quiet" || name == "verbose" || name == "no-clobber" || name == "strict")
         {
             error = isFlag();
@@ -332,8 +344,8 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
         return {};
     }
 
-    if (options.listSpaces || options.listParameters)
-        return positional.isEmpty() ? juce::String() : "--list-spaces and --list-parameters take no files";
+    if (options.listSpaces || options.listParameters || options.listPresets)
+        return positional.isEmpty() ? juce::String() : "--list-spaces, --list-parameters and --list-presets take no files";
 
     if (const auto conflict = checkParameterSources (options); conflict.isNotEmpty())
         return conflict;

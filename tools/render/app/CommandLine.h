@@ -21,6 +21,8 @@ struct Options
     int blockSize = 512;
     std::optional<double> tailSeconds;
     juce::File stateIn, stateOut, plot;
+    juce::String preset; // a factory preset, restored before --state
+    bool listPresets = false;
     bool listSpaces = false, listParameters = false, help = false, version = false;
     bool quiet = false, verbose = false, noClobber = false, strict = false;
     bool dither = true; // TPDF dither on 16- and 24-bit output

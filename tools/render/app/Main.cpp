@@ -1,6 +1,7 @@
 #include "AudioOutput.h"
 #include "CommandLine.h"
 #include "Demo.h"
+#include "Presets.h"
 #include "RenderJob.h"
 
 #include <juce_events/juce_events.h>
@@ -49,6 +50,8 @@ int main (int argc, char** argv)
             renderDemo (options);
         else if (options.listSpaces || options.listParameters)
             listPlugin (options);
+        else if (options.listPresets)
+            listPresets();
         else
             return renderFile (options);
     }

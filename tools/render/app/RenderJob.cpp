@@ -6,6 +6,7 @@
 #include "OfflineRender.h"
 #include "Plot.h"
 #include "PluginLoader.h"
+#include "Presets.h"
 #include "ProgressBar.h"
 #include "StateFile.h"
 #include "Session.h"
@@ -233,7 +234,10 @@ ExitCode renderFile (const Options& options)
     if (! host::setInputChannels (instance, input.channels()))
         throw RenderError { "the plug-in declined a " + juce::String (input.channels()) + "-channel input" };
 
-    // state first, then the options on top of it, then where the automation starts
+    // preset, then state, then the options on top of them, then where the automation starts
+    if (options.preset.isNotEmpty())
+        applyPreset (instance, options.preset);
+
     if (options.stateIn != juce::File())
     {
         const auto loaded = host::loadStateChecked (instance, options.stateIn);

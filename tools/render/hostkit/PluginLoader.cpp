@@ -1,11 +1,32 @@
 #include "PluginLoader.h"
 
+#include <cstdlib>
+
 namespace brakvel::host
 {
+namespace
+{
+// A bundle named in the environment, else the one installed beside this program
+// (PREFIX/bin/brakvel-render -> PREFIX/lib/<format>/<bundle>), else the build tree's.
+juce::File findBundle (const char* variable, const char* installedPath, const juce::File& builtBundle)
+{
+    if (const auto* named = std::getenv (variable); named != nullptr && *named != 0)
+        return juce::File::getCurrentWorkingDirectory().getChildFile (named);
+
+    const auto installed = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getSiblingFile (installedPath);
+
+    if (installed.isDirectory())
+        return installed;
+
+    return builtBundle;
+}
+} // namespace
+
 juce::File defaultBundle()
 {
     // Brakvel.vst3/Contents/x86_64-linux -> Brakvel.vst3
-    return juce::File (BRAKVEL_BUNDLE_BINARY_DIR).getParentDirectory().getParentDirectory();
+    return findBundle ("BRAKVEL_VST3_BUNDLE", "lib/vst3/Brakvel.vst3",
+                       juce::File (BRAKVEL_BUNDLE_BINARY_DIR).getParentDirectory().getParentDirectory());
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
@@ -40,7 +61,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
 
 juce::File defaultLv2Bundle()
 {
-    return juce::File (BRAKVEL_LV2_BUNDLE_DIR);
+    return findBundle ("BRAKVEL_LV2_BUNDLE", "lib/lv2/Brakvel.lv2", juce::File (BRAKVEL_LV2_BUNDLE_DIR));
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bundle,

@@ -4,7 +4,9 @@
 
 namespace brakvel::host
 {
-// The Brakvel.vst3 bundle of the build tree this program was built in.
+// The Brakvel.vst3 bundle to load: the one $BRAKVEL_VST3_BUNDLE names, else
+// PREFIX/lib/vst3/Brakvel.vst3 for a program installed in PREFIX/bin, else the
+// one of the build tree this program was built in.
 juce::File defaultBundle();
 
 // Loads the bundle through JUCE's VST3 hosting, as a DAW does (message thread).
@@ -14,7 +16,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
                                                        int blockSize,
                                                        juce::String& error);
 
-// The Brakvel.lv2 bundle of the same build tree.
+// The Brakvel.lv2 bundle, found the same way ($BRAKVEL_LV2_BUNDLE,
+// PREFIX/lib/lv2/Brakvel.lv2, the build tree's).
 juce::File defaultLv2Bundle();
 
 // Loads an LV2 bundle through JUCE's LV2 hosting: the bundle's folder is

@@ -54,6 +54,15 @@ juce::String loadState (juce::AudioPluginInstance& instance, const juce::File& f
     return loaded.damage;
 }
 
+void restorePluginBlock (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)
+{
+    // the hosted instance takes a block wrapped the way the host stores it
+    StateContents contents;
+    contents.pluginBlock = block;
+    const auto hosted = hostedStateFor (contents);
+    instance.setStateInformation (hosted.getData(), (int) hosted.getSize());
+}
+
 StateLoad loadStateChecked (juce::AudioPluginInstance& instance, const juce::File& file)
 {
     StateLoad result;

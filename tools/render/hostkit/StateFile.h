@@ -17,6 +17,10 @@ juce::String saveState (juce::AudioPluginInstance& instance, const juce::File& f
 // Message thread. Empty result, or the reason (a damaged state included).
 juce::String loadState (juce::AudioPluginInstance& instance, const juce::File& file);
 
+// Hands the plug-in's own block (its "PARAMS" document, as the plug-in saves it)
+// to the hosted VST3's component, as a host restores it. Message thread.
+void restorePluginBlock (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block);
+
 // What became of a state file handed to loadState.
 struct StateLoad
 {
