@@ -169,6 +169,12 @@ void SpaceLoader::stateRestored (int spaceIndex, float fraction)
         return;
     }
 
+    // A restore that changes neither the space nor the length (a host restoring
+    // the state it already has) leaves the engine in use playing.
+    const auto current = unpack (request.load());
+    if (! current.waiting && current.space == spaceIndex && std::abs (current.length - fraction) <= lengthChangeThreshold)
+        return;
+
     // The restored space and length replace any request still waiting. Hosts
     // restore before they play and expect the state in effect from the next
     // block: no crossfade from the old setting.

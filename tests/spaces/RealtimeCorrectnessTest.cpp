@@ -282,3 +282,21 @@ TEST (RealtimeCorrectness, AudioThreadTakesNoPageFaultWhenItComputesTheTail)
     // runs still see one fault, at the first chunk of the 2,048-sample stretch.
     EXPECT_LE (faults, 2);
 }
+
+// A host restoring the state the plug-in already has changes nothing that
+// plays: no engine is built, the engine in use goes on.
+TEST (RealtimeCorrectness, RestoringTheSameStateLeavesTheEngineInUse)
+{
+    BrakvelAudioProcessor processor;
+    setPlain (processor, ID::space, (float) tinCan);
+    setPlain (processor, ID::length, 50.0f);
+    processor.prepareToPlay (48000.0, 256);
+    processSilence (processor, 2, 256);
+    const auto state = stateOf (processor);
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FALSE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
+    processSilence (processor, 1, 256);
+    EXPECT_FALSE (processor.getSpaceLoader().getEngineSlots().snapshot().hasRetired);
+    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
+}
