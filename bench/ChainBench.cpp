@@ -36,13 +36,11 @@ std::unique_ptr<BrakvelAudioProcessor> makeChain (int space, int blockSize)
     return processor;
 }
 
-void runChain (benchmark::State& state)
+// The chain paced like a host on noise, one second first to let the tail's
+// worker settle in; every block of the measured seconds timed.
+void timeChainPaced (benchmark::State& state, BrakvelAudioProcessor& processor, int blockSize)
 {
-    const int space = (int) state.range (0);
-    const int blockSize = (int) state.range (1);
     const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
-
-    auto processor = makeChain (space, blockSize);
     const auto noise = makeNoise (blockSize * 64);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -52,15 +50,22 @@ void runChain (benchmark::State& state)
         const int offset = (block % 64) * blockSize;
         for (int channel = 0; channel < 2; ++channel)
             buffer.copyFrom (channel, 0, noise, channel, offset, blockSize);
-        processor->processBlock (buffer, midi);
+        processor.processBlock (buffer, midi);
     };
 
     for (auto _ : state)
     {
-        // one second at pace first: the tail's worker settles in
         timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
         reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
     }
+}
+
+void runChain (benchmark::State& state)
+{
+    const int space = (int) state.range (0);
+    const int blockSize = (int) state.range (1);
+    auto processor = makeChain (space, blockSize);
+    timeChainPaced (state, *processor, blockSize);
 
     state.SetLabel (BrakvelAudioProcessor::spaceNames[space].toStdString());
     processor->releaseResources();
@@ -163,17 +168,13 @@ void runAfterOversizedBlock (benchmark::State& state)
 {
     const int oversized = (int) state.range (0);
     constexpr int blockSize = 64;
-    const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
 
     auto processor = makeChain (longestSpace, blockSize);
-    const auto noise = makeNoise (juce::jmax (oversized, blockSize * 64));
-    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
     if (oversized > 0)
     {
-        juce::AudioBuffer<float> odd (noise);
-        odd.setSize (2, oversized, true);
+        auto odd = makeNoise (oversized);
         processor->processBlock (odd, midi);
     }
 
@@ -189,20 +190,7 @@ void runAfterOversizedBlock (benchmark::State& state)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    auto processOne = [&] (int block)
-    {
-        const int offset = (block % 64) * blockSize;
-        for (int channel = 0; channel < 2; ++channel)
-            buffer.copyFrom (channel, 0, noise, channel, offset, blockSize);
-        processor->processBlock (buffer, midi);
-    };
-
-    for (auto _ : state)
-    {
-        timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
-        reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
-    }
-
+    timeChainPaced (state, *processor, blockSize);
     processor->releaseResources();
 }
 
@@ -212,30 +200,12 @@ void runAfterOversizedBlock (benchmark::State& state)
 void runLateWorker (benchmark::State& state)
 {
     constexpr int blockSize = 64;
-    const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
-
     auto processor = makeChain (longestSpace, blockSize);
-    const auto noise = makeNoise (blockSize * 64);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    auto processOne = [&] (int block)
-    {
-        const int offset = (block % 64) * blockSize;
-        for (int channel = 0; channel < 2; ++channel)
-            buffer.copyFrom (channel, 0, noise, channel, offset, blockSize);
-        processor->processBlock (buffer, midi);
-    };
 
     TailWorker::stallAllForTests (state.range (0) != 0);
-
-    for (auto _ : state)
-    {
-        timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
-        reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
-    }
-
+    timeChainPaced (state, *processor, blockSize);
     TailWorker::stallAllForTests (false);
+
     processor->releaseResources();
 }
 

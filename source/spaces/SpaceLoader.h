@@ -126,7 +126,7 @@ private:
     // Changes the request's space or length (the other stays) and marks it waiting.
     template <typename Change>
     void updateRequest (Change&& change) noexcept;
-    // Takes a waiting request (it no longer waits); nullopt when none waits.
+    // Takes a waiting request and marks it taken; nullopt when none waits.
     std::optional<Request> takeRequest() noexcept;
 
     class IRPoller : public juce::Timer

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # sord_validate over the bundle's Turtle together with the whole LV2 vocabulary
 # installed in /usr/lib/lv2 (Debian's lv2-dev: schemas.lv2 and every
-# specification bundle). No error is allowed but two kinds:
+# vocabulary bundle). No error is allowed but two kinds:
 #  - the plug-in's own state keys (<URI:StateString> in the presets' state:state,
 #    <URI:Program> in the framework's "Default" preset), which no vocabulary
 #    defines, as no plug-in's private state keys are: the checker's limit;

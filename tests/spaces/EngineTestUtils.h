@@ -19,6 +19,16 @@ inline constexpr int longest = 2;
 // The normalised value of `space` for a catalogue index.
 inline float spaceNormalised (int index) { return (float) index / 29.0f; }
 
+// A unit impulse in both channels, then silence.
+inline juce::AudioBuffer<float> impulse (int length)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    return buffer;
+}
+
 // A loader's host that says what rate it runs at and whether it renders offline.
 struct FixedHost : SpaceLoader::Host
 {

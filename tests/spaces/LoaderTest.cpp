@@ -6,15 +6,6 @@ using namespace brakvel::test;
 
 namespace
 {
-juce::AudioBuffer<float> impulse (int length)
-{
-    juce::AudioBuffer<float> buffer (2, length);
-    buffer.clear();
-    buffer.setSample (0, 0, 1.0f);
-    buffer.setSample (1, 0, 1.0f);
-    return buffer;
-}
-
 // The process's threads (Linux), by id.
 juce::StringArray threadIds()
 {

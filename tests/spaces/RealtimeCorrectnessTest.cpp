@@ -9,15 +9,6 @@ using namespace brakvel::test;
 
 namespace
 {
-juce::AudioBuffer<float> impulseThenSilence (int length)
-{
-    juce::AudioBuffer<float> buffer (2, length);
-    buffer.clear();
-    buffer.setSample (0, 0, 1.0f);
-    buffer.setSample (1, 0, 1.0f);
-    return buffer;
-}
-
 // Noise in both channels, the same every time.
 juce::AudioBuffer<float> noiseOf (int length)
 {
@@ -114,7 +105,7 @@ TEST (RealtimeCorrectness, RestoredLengthIsInEffectFromTheFirstBlock)
     settle (reference);
     const auto savedState = stateOf (reference);
     reference.prepareToPlay (48000.0, 512);
-    const auto expected = render (reference, impulseThenSilence (48000), 512);
+    const auto expected = render (reference, impulse (48000), 512);
 
     BrakvelAudioProcessor restored;
     setPlain (restored, ID::space, (float) closet);
@@ -124,7 +115,7 @@ TEST (RealtimeCorrectness, RestoredLengthIsInEffectFromTheFirstBlock)
     EXPECT_EQ (restored.getSpaceLoader().getPendingIR(), -1) << "nothing left for the poller to build again";
     EXPECT_FLOAT_EQ (restored.getSpaceLoader().getRequestedLength(), 0.1f);
 
-    const auto output = render (restored, impulseThenSilence (48000), 512);
+    const auto output = render (restored, impulse (48000), 512);
     expectIdentical (output, expected, "restored");
     EXPECT_EQ (restored.getSpaceLoader().getPendingIR(), -1);
 }

@@ -1,5 +1,7 @@
 #include "Lv2Description.h"
 
+#include "TurtleLines.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,30 +14,9 @@ namespace brakvel::lv2
 {
 namespace
 {
-std::vector<std::string> splitLines (const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream (text);
-
-    for (std::string line; std::getline (stream, line);)
-        lines.push_back (line);
-
-    return lines;
-}
-
 bool startsWith (const std::string& text, const std::string& prefix)
 {
     return text.compare (0, prefix.size(), prefix) == 0;
-}
-
-std::string trimmed (const std::string& text)
-{
-    const auto first = text.find_first_not_of (" \t");
-
-    if (first == std::string::npos)
-        return {};
-
-    return text.substr (first, text.find_last_not_of (" \t") + 1 - first);
 }
 
 // The number after `key` on a line like "\tlv2:maximum 29 ;", if any.

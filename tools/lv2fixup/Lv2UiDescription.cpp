@@ -1,5 +1,7 @@
 #include "Lv2UiDescription.h"
 
+#include "TurtleLines.h"
+
 #include <sstream>
 #include <vector>
 
@@ -7,27 +9,6 @@ namespace brakvel::lv2
 {
 namespace
 {
-std::vector<std::string> splitLines (const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream (text);
-
-    for (std::string line; std::getline (stream, line);)
-        lines.push_back (line);
-
-    return lines;
-}
-
-std::string trimmed (const std::string& text)
-{
-    const auto first = text.find_first_not_of (" \t");
-
-    if (first == std::string::npos)
-        return {};
-
-    return text.substr (first, text.find_last_not_of (" \t") + 1 - first);
-}
-
 // The object list of `predicate`, one object a line as the client writes it:
 // "\tpredicate" then "\t\tobject ," ... "\t\tobject ;" (or "." at the end of
 // the subject). Removes `object` from it, moving the list's terminator to the
