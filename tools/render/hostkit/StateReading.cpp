@@ -7,6 +7,20 @@ namespace brakvel::host
 {
 namespace
 {
+// The framework's base64 text starts with the decoded size and a dot, and the
+// framework sizes the block by that number unchecked: a size that no state of
+// ours could have (or no number at all) leaves the block empty, as damage,
+// rather than asking for that much memory.
+void decodeBase64 (const juce::String& text, juce::MemoryBlock& block)
+{
+    const auto declaredSize = text.upToFirstOccurrenceOf (".", false, false);
+    const bool plausible = text.contains (".") && declaredSize.isNotEmpty() && declaredSize.length() <= 8
+                           && declaredSize.containsOnly ("0123456789") && declaredSize.getLargeIntValue() <= largestStateFile;
+
+    if (! plausible || ! block.fromBase64Encoding (text))
+        block.reset();
+}
+
 // The elements JUCE's VST3 hosting wraps the component and controller states in.
 constexpr const char* hostedStateTag = "VST3PluginState";
 constexpr const char* componentTag = "IComponent";
@@ -68,7 +82,7 @@ StateContents readState (const void* data, size_t size, const juce::String& name
     if (outer.document->hasTagName (hostedStateTag))
     {
         if (const auto* component = outer.document->getChildByName (componentTag))
-            contents.pluginBlock.fromBase64Encoding (component->getAllSubText().trim());
+            decodeBase64 (component->getAllSubText().trim(), contents.pluginBlock);
 
         if (const auto* controller = outer.document->getChildByName (controllerTag))
         {
@@ -128,7 +142,7 @@ juce::MemoryBlock pluginBlockOf (const juce::MemoryBlock& hostedState)
 
     if (parsed.document != nullptr)
         if (const auto* component = parsed.document->getChildByName (componentTag))
-            block.fromBase64Encoding (component->getAllSubText().trim());
+            decodeBase64 (component->getAllSubText().trim(), block);
 
     return block;
 }
