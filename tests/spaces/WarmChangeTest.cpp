@@ -230,12 +230,14 @@ double largestSecondDifference (const juce::AudioBuffer<float>& signal, int from
 
 std::function<int()> fixedBlocks (int size)
 {
-    return [size] { return size; };
+    return [size]
+    { return size; };
 }
 
 std::function<int()> randomBlocks (juce::int64 seed)
 {
-    return [random = std::make_shared<juce::Random> (seed)] { return 1 + random->nextInt (2048); };
+    return [random = std::make_shared<juce::Random> (seed)]
+    { return 1 + random->nextInt (2048); };
 }
 
 struct BlockPattern
@@ -245,10 +247,14 @@ struct BlockPattern
 };
 
 const BlockPattern blockPatterns[] = {
-    { "1", [] { return fixedBlocks (1); } },
-    { "64", [] { return fixedBlocks (64); } },
-    { "4096", [] { return fixedBlocks (4096); } },
-    { "random", [] { return randomBlocks (11); } },
+    { "1", []
+      { return fixedBlocks (1); } },
+    { "64", []
+      { return fixedBlocks (64); } },
+    { "4096", []
+      { return fixedBlocks (4096); } },
+    { "random", []
+      { return randomBlocks (11); } },
 };
 
 struct FixedRender
@@ -306,7 +312,9 @@ TEST (WarmChange, LengthRampSoundsLikeTheFixedLengthsItPasses)
 
     std::vector<FixedRender> fixed;
     for (float length = 100.0f; length >= 10.0f; length -= 15.0f)
-        fixed.push_back ({ length, renderWet (hangar, { { ID::length, [length] (double) { return length; } } }, seconds, fixedBlocks (512)) });
+        fixed.push_back ({ length, renderWet (hangar, { { ID::length, [length] (double)
+                                                          { return length; } } },
+                                              seconds, fixedBlocks (512)) });
 
     for (const auto& pattern : blockPatterns)
     {
@@ -318,7 +326,8 @@ TEST (WarmChange, LengthRampSoundsLikeTheFixedLengthsItPasses)
 TEST (WarmChange, SpaceStepSoundsLikeTheFixedSpaces)
 {
     const double seconds = 2.5;
-    const std::function<float (double)> step = [] (double t) { return t < 1.2 ? (float) hangar : (float) cardboard; };
+    const std::function<float (double)> step = [] (double t)
+    { return t < 1.2 ? (float) hangar : (float) cardboard; };
 
     std::vector<FixedRender> fixed;
     for (int space : { hangar, cardboard })
