@@ -51,9 +51,40 @@ void SpaceEngine::process (const juce::dsp::AudioBlock<const float>& input,
         output.getSingleChannelBlock (channel).getSubBlock (0, numSamples).copyFrom (output.getSingleChannelBlock (0).getSubBlock (0, numSamples));
 }
 
+juce::int64 SpaceEngine::skipSilence (const InputHistory& recent, juce::int64 from, juce::int64 to) noexcept
+{
+    const auto pieceLength = (juce::int64) primeInput.getNumSamples();
+
+    for (; from < to; from += pieceLength)
+    {
+        const auto piece = (int) juce::jmin (pieceLength, to - from);
+        int first = piece;
+
+        for (int channel = 0; channel < recent.getNumChannels(); ++channel)
+        {
+            auto* samples = primeInput.getWritePointer (0);
+            recent.read (channel, from, first, samples);
+
+            for (int i = 0; i < first; ++i)
+                if (samples[i] != 0.0f)
+                    first = i;
+        }
+
+        if (first < piece)
+            return from + first;
+    }
+
+    return to;
+}
+
 void SpaceEngine::prime (const InputHistory& recent, juce::int64 oldest, juce::int64 to) noexcept
 {
-    const auto from = juce::jmax (oldest, primedPosition >= 0 ? primedPosition : to - (juce::int64) responseLength, (juce::int64) 0);
+    auto from = juce::jmax (oldest, primedPosition >= 0 ? primedPosition : to - (juce::int64) responseLength, (juce::int64) 0);
+
+    // Silence before the first sound leaves nothing in the output: an engine
+    // that comes in after silence starts as a fresh one does, to the bit.
+    if (primedPosition < 0)
+        from = skipSilence (recent, from, to);
 
     if (to <= from)
     {

@@ -81,6 +81,9 @@ public:
 private:
     friend class EngineFactory;
 
+    // The first position in [from, to) where the recent input is not silent (`to` if none).
+    juce::int64 skipSilence (const InputHistory& recent, juce::int64 from, juce::int64 to) noexcept;
+
     std::shared_ptr<ResponseSpectra> spectra;
     std::unique_ptr<HeadConvolution> head;
     std::unique_ptr<SpaceTail> tail;

@@ -129,9 +129,10 @@ TEST (WarmStart, PrimedEngineContinuesAsIfItHadPlayedAllAlong)
     }
 }
 
-// An engine never primed takes nothing at the pick-up: it starts silent, as
-// an engine built by the spec does.
-TEST (WarmStart, AnEngineNeverPrimedCatchesUpOnNothing)
+// An engine never primed takes nothing at the pick-up, and one primed after
+// silence only starts as a fresh one: both play as an engine built by the spec
+// does, to the bit.
+TEST (WarmStart, AfterSilenceOrUnprimedAnEnginePlaysAsAFreshOne)
 {
     EngineFactory factory;
     factory.setNonRealtime (true);
@@ -145,12 +146,23 @@ TEST (WarmStart, AnEngineNeverPrimedCatchesUpOnNothing)
     untouched->catchUp (recent, 1 << 14);
     EXPECT_EQ (untouched->getPrimedPosition(), -1);
 
-    juce::AudioBuffer<float> a (2, input.getNumSamples()), b (2, input.getNumSamples());
+    juce::AudioBuffer<float> a (2, input.getNumSamples()), b (2, input.getNumSamples()), c (2, input.getNumSamples());
     a.clear();
     b.clear();
+    c.clear();
     feed (*fresh, input, a, 10000, 20000, 256);
     feed (*untouched, input, b, 10000, 20000, 256);
     EXPECT_EQ (largestDifference (a, b, 10000, 20000), 0.0);
+
+    auto afterSilence = factory.build (decayingResponse (30000), 0, spec, 3);
+    juce::AudioBuffer<float> silence (2, 7000);
+    silence.clear();
+    InputHistory silent (2, 1 << 15);
+    record (silent, silence, 0, 7000);
+    afterSilence->prime (silent, 0, 7000);
+    EXPECT_EQ (afterSilence->getPrimedPosition(), 7000);
+    feed (*afterSilence, input, c, 10000, 20000, 256);
+    EXPECT_EQ (largestDifference (a, c, 10000, 20000), 0.0);
 }
 
 //==============================================================================
