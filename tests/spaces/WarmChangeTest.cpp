@@ -6,8 +6,10 @@
 
 #include "spaces/TailSegment.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace brakvel;
 using namespace brakvel::test;
@@ -351,4 +353,61 @@ TEST (WarmChange, SpaceStepSoundsLikeTheFixedSpaces)
         // until the change, the fixed render of the first space alone; from it on, both
         expectLikeTheFixedRenders (renderWet (hangar, { { ID::space, step } }, seconds, pattern.make()), step, fixed, 0.0f, 0.25);
     }
+}
+
+// In real time the loader primes the engine while the audio thread plays on,
+// and the pick-up catches it up on the blocks played meanwhile: the change
+// sounds like the fixed lengths too.
+TEST (WarmChange, RealTimeLengthChangeComesInWarm)
+{
+    const double seconds = 2.5;
+    const int blockSize = 256;
+    const int changeAt = 188 * blockSize; // about a second in
+
+    BrakvelAudioProcessor processor;
+    processor.apvts.getParameter (ID::space)->setValueNotifyingHost (spaceNormalised (hangar));
+    setPlain (processor, ID::reverb, 100.0f);
+    processor.prepareToPlay (rate, blockSize);
+    const int lengthBefore = processor.getSpaceLoader().getEngineSlots().getActiveResponseLength();
+
+    const int length = (int) (seconds * rate);
+    juce::AudioBuffer<float> output (2, length);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        if (start == changeAt)
+            setPlain (processor, ID::length, 40.0f);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (channel, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (start + i) / rate));
+
+        processor.processBlock (block, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, block, channel, 0, juce::jmin (blockSize, length - start));
+
+        if (start >= changeAt)
+        {
+            // the message thread's poll starts the loader; the blocks come about as fast as a host's
+            if (start == changeAt)
+                processor.getSpaceLoader().pollLoader();
+            std::this_thread::sleep_for (std::chrono::milliseconds (4));
+        }
+    }
+
+    ASSERT_NE (processor.getSpaceLoader().getEngineSlots().getActiveResponseLength(), lengthBefore) << "the change never came in";
+
+    std::vector<FixedRender> fixed;
+    for (float fixedLength : { 100.0f, 40.0f })
+        fixed.push_back ({ fixedLength, renderWet (hangar, { { ID::length, [fixedLength] (double)
+                                                               { return fixedLength; } } },
+                                                   seconds, fixedBlocks (blockSize)) });
+
+    // the build and the priming take a while in real time: any window may be like either fixed length
+    const std::function<float (double)> lane = [] (double t)
+    { return t < 1.0 ? 100.0f : 40.0f; };
+    expectLikeTheFixedRenders (output, lane, fixed, 60.0f, 0.25);
 }
