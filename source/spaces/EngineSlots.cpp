@@ -148,7 +148,7 @@ EngineSlots::EnginePtr EngineSlots::swapLocked (EnginePtr engine, bool immediate
     return displaced;
 }
 
-EngineSlots::EnginePtr EngineSlots::pickUpParked (double sampleRate) noexcept
+EngineSlots::EnginePtr EngineSlots::pickUpParked (double sampleRate, const InputHistory* recentInput, juce::int64 catchUpLimit) noexcept
 {
     if (pendingConv.load (std::memory_order_relaxed) == nullptr)
         return {};
@@ -159,6 +159,20 @@ EngineSlots::EnginePtr EngineSlots::pickUpParked (double sampleRate) noexcept
         return {};
 
     const bool immediate = engine->switchesAtOnce();
+
+    if (isFading() && ! immediate)
+    {
+        // back to the parked place for a later block; if a newer engine was
+        // parked meanwhile, that one waits instead and this one is let go of
+        SpaceEngine* empty = nullptr;
+        if (pendingConv.compare_exchange_strong (empty, engine.get(), std::memory_order_acq_rel))
+            engine.release();
+        return engine;
+    }
+
+    if (recentInput != nullptr)
+        engine->catchUp (*recentInput, catchUpLimit);
+
     return swapLocked (std::move (engine), immediate, sampleRate);
 }
 

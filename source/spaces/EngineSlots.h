@@ -48,8 +48,15 @@ public:
     EnginePtr swapInNewConv (EnginePtr engine, bool immediate, double sampleRate) noexcept;
 
     // Takes the parked engine, if any, and swaps it in. Returns what
-    // swapInNewConv returns.
-    EnginePtr pickUpParked (double sampleRate) noexcept;
+    // swapInNewConv returns. An engine that is to come in with the crossfade
+    // waits while a crossfade runs (a swap in the middle of one would drop the
+    // engine fading out while it is still heard). With `recentInput`, an engine
+    // primed from it first takes the input recorded since (at most
+    // `catchUpLimit` samples; see SpaceEngine::catchUp).
+    EnginePtr pickUpParked (double sampleRate, const InputHistory* recentInput = nullptr, juce::int64 catchUpLimit = 0) noexcept;
+
+    // Whether a crossfade is running (the audio thread's).
+    bool isFading() const noexcept { return xfadeCountdown > 0; }
 
     // Convolves input into wet (crossfaded with the retired engine while a fade
     // runs). retiredWet is scratch of the same shape. A finished retired engine

@@ -51,6 +51,80 @@ void SpaceEngine::process (const juce::dsp::AudioBlock<const float>& input,
         output.getSingleChannelBlock (channel).getSubBlock (0, numSamples).copyFrom (output.getSingleChannelBlock (0).getSubBlock (0, numSamples));
 }
 
+juce::int64 SpaceEngine::skipSilence (const InputHistory& recent, juce::int64 from, juce::int64 to) noexcept
+{
+    const auto pieceLength = (juce::int64) primeInput.getNumSamples();
+
+    for (; from < to; from += pieceLength)
+    {
+        const auto piece = (int) juce::jmin (pieceLength, to - from);
+        int first = piece;
+
+        for (int channel = 0; channel < recent.getNumChannels(); ++channel)
+        {
+            auto* samples = primeInput.getWritePointer (0);
+            recent.read (channel, from, first, samples);
+
+            for (int i = 0; i < first; ++i)
+                if (samples[i] != 0.0f)
+                    first = i;
+        }
+
+        if (first < piece)
+            return from + first;
+    }
+
+    return to;
+}
+
+void SpaceEngine::prime (const InputHistory& recent, juce::int64 oldest, juce::int64 to) noexcept
+{
+    auto from = juce::jmax (oldest, primedPosition >= 0 ? primedPosition : to - (juce::int64) responseLength, (juce::int64) 0);
+
+    // Silence before the first sound leaves nothing in the output: an engine
+    // that comes in after silence starts as a fresh one does, to the bit.
+    if (primedPosition < 0)
+        from = skipSilence (recent, from, to);
+
+    if (to <= from)
+    {
+        primedPosition = juce::jmax (primedPosition, to);
+        return;
+    }
+
+    // the head hears only as much as its own response reaches back, plus the
+    // partition filling up: what came before leaves nothing in its output
+    const auto headWindow = (juce::int64) (spectra->getPiece (0).end + head->getPartition());
+    const auto pieceLength = (juce::int64) primeInput.getNumSamples();
+
+    for (auto position = juce::jmax (from, to - headWindow); position < to;)
+    {
+        const auto piece = (int) juce::jmin (pieceLength, to - position);
+
+        for (int channel = 0; channel < 2; ++channel)
+            recent.read (juce::jmin (channel, recent.getNumChannels() - 1), position, piece, primeInput.getWritePointer (channel));
+
+        const juce::dsp::AudioBlock<const float> in (primeInput.getArrayOfReadPointers(), 2, (size_t) piece);
+        juce::dsp::AudioBlock<float> out (primeOutput.getArrayOfWritePointers(), 2, (size_t) piece);
+        head->process (in, out, (size_t) piece, 2);
+        position += piece;
+    }
+
+    if (tail != nullptr)
+        tail->prime (recent, from, to - from, primeInput);
+
+    primedPosition = to;
+}
+
+void SpaceEngine::catchUp (const InputHistory& recent, juce::int64 limit) noexcept
+{
+    if (primedPosition < 0)
+        return;
+
+    const auto now = recent.getNumWritten();
+    prime (recent, now - limit, now);
+}
+
 void normaliseLikeFramework (juce::AudioBuffer<float>& response)
 {
     // the same arithmetic, in the same order, as the framework's own normalisation
@@ -89,6 +163,9 @@ void EngineFactory::setNonRealtime (bool isNonRealtime) noexcept
 
 namespace
 {
+// The pieces in which a warm start reads the recent input.
+constexpr int primePiece = 4096;
+
 bool isUsable (const juce::dsp::ProcessSpec& spec) noexcept
 {
     return spec.sampleRate > 0.0 && spec.maximumBlockSize > 0;
@@ -163,6 +240,8 @@ std::unique_ptr<SpaceEngine> EngineFactory::assemble (std::shared_ptr<ResponseSp
     auto engine = std::make_unique<SpaceEngine> (spaceIndex, spectra->getLength(), serial);
     engine->spectra = spectra;
     engine->head = std::make_unique<HeadConvolution> (spectra);
+    engine->primeInput.setSize (2, primePiece);
+    engine->primeOutput.setSize (2, primePiece);
 
     if (spectra->getNumPieces() > 1)
         engine->tail = std::make_unique<SpaceTail> (spectra, (int) spec.maximumBlockSize, spec.sampleRate, worker);

@@ -54,15 +54,43 @@ public:
     void setSwitchesAtOnce (bool atOnce) noexcept { switchesAtOnceFlag = atOnce; }
     bool switchesAtOnce() const noexcept { return switchesAtOnceFlag; }
 
+    // Warm starts. `recent` is the input of the engines in use, as the audio
+    // thread records it (its positions count from the preparation).
+    //
+    // Before the engine is handed to the audio thread (by whoever built it; on
+    // the audio thread itself offline): makes the engine's output from here on
+    // include the reverb of the input before position `to`, as far back as its
+    // response reaches (or, when primed before, from where the last priming
+    // ended), but not before `oldest`, so that it joins in as if it had been
+    // playing all along. The caller makes sure that input from `oldest` on is
+    // still in `recent`.
+    void prime (const InputHistory& recent, juce::int64 oldest, juce::int64 to) noexcept;
+
+    // Audio thread, at pick-up: takes the input recorded since the priming
+    // (the most recent `limit` samples of it at most: older ones are skipped,
+    // and heard as if the rest followed on at once). Nothing for an engine
+    // never primed. Allocates nothing.
+    void catchUp (const InputHistory& recent, juce::int64 limit) noexcept;
+
+    // The position of `recent` the engine has heard up to; -1 when never primed.
+    juce::int64 getPrimedPosition() const noexcept { return primedPosition; }
+
     // The response's spectra, which the engine may share with others.
     std::shared_ptr<const ResponseSpectra> getSpectra() const noexcept { return spectra; }
 
 private:
     friend class EngineFactory;
 
+    // The first position in [from, to) where the recent input is not silent (`to` if none).
+    juce::int64 skipSilence (const InputHistory& recent, juce::int64 from, juce::int64 to) noexcept;
+
     std::shared_ptr<ResponseSpectra> spectra;
     std::unique_ptr<HeadConvolution> head;
     std::unique_ptr<SpaceTail> tail;
+    // the warm start's: input pieces read from the recent input, and the
+    // head's output for them, which nobody hears
+    juce::AudioBuffer<float> primeInput, primeOutput;
+    juce::int64 primedPosition = -1;
     const int spaceIndex;
     const int responseLength;
     const juce::uint64 serial;

@@ -12,6 +12,22 @@ namespace
 // A length that moved by less than this keeps the engine in use.
 constexpr float lengthChangeThreshold = 0.001f;
 
+// What a priming leaves of the recent input's ring for the audio thread to
+// write meanwhile, unread.
+constexpr juce::int64 recentInputWriterRoom = 1 << 17;
+
+// The input a pick-up catches a primed engine up on at most (its cost on the
+// audio thread is that of convolving this much).
+constexpr juce::int64 catchUpLimit = 1 << 14;
+
+int longestResponse() noexcept
+{
+    int longest = 0;
+    for (const auto& facts : spaceFacts)
+        longest = juce::jmax (longest, facts.frames);
+    return longest;
+}
+
 // Whether the caller runs the message loop. The framework's own check takes a
 // lock; this one reads the thread the message manager recorded, so the audio
 // thread may ask too.
@@ -103,6 +119,10 @@ void SpaceLoader::prepare (const juce::dsp::ProcessSpec& spec, int spaceIndex, f
     stopLoaderThread();
     engineSlots.setSpec (spec);
 
+    // the input played before this preparation is no engine's past
+    recentInputCapacity = juce::nextPowerOfTwo ((int) (longestResponse() + recentInputWriterRoom));
+    recentInput = std::make_unique<InputHistory> (2, (int) recentInputCapacity);
+
     // A space picked before preparation is the one to build; the first build
     // already has the current length, which the length watch then compares
     // against: the first block convolves with the cut response and rebuilds nothing.
@@ -181,7 +201,15 @@ void SpaceLoader::stateRestored (int spaceIndex, float fraction)
     request = pack ({ spaceIndex, fraction, false });
 
     if (auto engine = tryBuildEngine (spaceIndex, fraction))
+    {
+        {
+            // a preparation on a host thread replaces the recent input
+            const std::lock_guard<std::recursive_mutex> lock (loaderMutex);
+            primeWithRecentInput (*engine);
+        }
+
         swapInNewConv (std::move (engine), true);
+    }
 }
 
 std::unique_ptr<SpaceEngine> SpaceLoader::loadIRSync (int spaceIndex)
@@ -220,6 +248,28 @@ void SpaceLoader::swapInNewConv (std::unique_ptr<SpaceEngine> engine, bool immed
     // whatever the hand-over lets go of dies here, off the audio thread
     auto displaced = engineSlots.park (std::move (engine), immediate);
     juce::ignoreUnused (displaced);
+}
+
+void SpaceLoader::primeWithRecentInput (SpaceEngine& engine) noexcept
+{
+    if (recentInput == nullptr)
+        return;
+
+    // what the audio thread has not overwritten, with room for what it writes while this reads
+    const auto oldestKept = [this]
+    { return recentInput->getNumWritten() - (recentInputCapacity - recentInputWriterRoom); };
+
+    const auto closeEnough = 2 * (juce::int64) engineSlots.currentSpec().maximumBlockSize;
+
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto now = recentInput->getNumWritten();
+
+        if (round > 0 && now - engine.getPrimedPosition() <= closeEnough)
+            break;
+
+        engine.prime (*recentInput, oldestKept(), now);
+    }
 }
 
 void SpaceLoader::retire (std::unique_ptr<SpaceEngine> engine) noexcept
@@ -270,6 +320,7 @@ void SpaceLoader::runLoader (Request wanted)
 
         if (auto engine = tryBuildEngine (wanted.space, wanted.length))
         {
+            primeWithRecentInput (*engine);
             auto displaced = engineSlots.park (std::move (engine));
             juce::ignoreUnused (displaced); // destroyed here, on the loader thread
         }
@@ -357,6 +408,10 @@ void SpaceLoader::beginBlock (float fraction, bool offline)
 
 void SpaceLoader::buildParkedRequestNow()
 {
+    // a change waits for the crossfade in progress to end (see EngineSlots::pickUpParked)
+    if (engineSlots.isFading())
+        return;
+
     const auto wanted = takeRequest();
 
     if (! wanted.has_value() || ! isValidSpaceIndex (wanted->space))
@@ -367,7 +422,10 @@ void SpaceLoader::buildParkedRequestNow()
     BRAKVEL_ALLOCATES_BY_DESIGN;
 
     if (auto engine = tryBuildEngine (wanted->space, wanted->length))
+    {
+        primeWithRecentInput (*engine);
         retire (engineSlots.swapInNewConv (std::move (engine), false, host.getHostSampleRate()));
+    }
 }
 
 void SpaceLoader::pickUpParked (bool offline) noexcept
@@ -375,7 +433,7 @@ void SpaceLoader::pickUpParked (bool offline) noexcept
     // A swap lets go of at most one engine. With no room to retire it, the
     // parked engine waits: nothing is destroyed on this thread.
     if (offline || retiredEngines.hasRoom())
-        retire (engineSlots.pickUpParked (host.getHostSampleRate()));
+        retire (engineSlots.pickUpParked (host.getHostSampleRate(), recentInput.get(), catchUpLimit));
 }
 
 void SpaceLoader::process (const juce::AudioBuffer<float>& input,
@@ -384,5 +442,19 @@ void SpaceLoader::process (const juce::AudioBuffer<float>& input,
                            int numSamples) noexcept
 {
     engineSlots.process (input, wet, retiredWet, numSamples, retiredEngines);
+
+    if (recentInput != nullptr && input.getNumChannels() > 0)
+    {
+        const juce::dsp::AudioBlock<const float> block (input.getArrayOfReadPointers(), (size_t) input.getNumChannels(), (size_t) numSamples);
+
+        // a block longer than the ring leaves only its end in it
+        const auto keep = (int) juce::jmin ((juce::int64) numSamples, recentInputCapacity / 2);
+        for (int done = numSamples - keep; done < numSamples;)
+        {
+            const int piece = juce::jmin (numSamples - done, 1 << 16);
+            recentInput->write (block, (size_t) done, (size_t) piece);
+            done += piece;
+        }
+    }
 }
 } // namespace brakvel

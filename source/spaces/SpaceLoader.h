@@ -144,6 +144,11 @@ private:
     // that cannot be built (memory exhausted) is no engine, and the one in use stays.
     std::unique_ptr<SpaceEngine> tryBuildEngine (int spaceIndex, float lengthFraction) noexcept;
     std::unique_ptr<SpaceEngine> buildEngine (int spaceIndex, float lengthFraction);
+    // Primes a built engine with the recent input (see SpaceEngine::prime), up
+    // to the latest block; off the audio thread, again while the audio thread
+    // moved on by more than a few blocks meanwhile, so that the pick-up has
+    // little left to catch up.
+    void primeWithRecentInput (SpaceEngine& engine) noexcept;
     // Hands an engine that the audio thread lets go of to the message thread.
     void retire (std::unique_ptr<SpaceEngine> engine) noexcept;
     // Offline bounces: builds a parked request before the block is processed.
@@ -166,6 +171,13 @@ private:
     std::atomic<juce::uint64> buildCounter { 0 };
     std::atomic<bool> isPrepared { false };
     int currentSpace = -1;
+
+    // The convolution's input, recorded by the audio thread since the last
+    // preparation, for the warm start of every engine built afterwards. Made
+    // at preparation, long enough for the longest response and the input
+    // recorded while a priming reads it.
+    std::unique_ptr<InputHistory> recentInput;
+    juce::int64 recentInputCapacity = 0;
 
     // Declared before the engines: every engine uses the factory's queue.
     EngineFactory engineFactory;

@@ -98,6 +98,27 @@ void SpaceTail::process (const juce::dsp::AudioBlock<const float>& input, juce::
     }
 }
 
+void SpaceTail::prime (const InputHistory& source, juce::int64 from, juce::int64 numSamples, juce::AudioBuffer<float>& scratch) noexcept
+{
+    jassert (scratch.getNumChannels() == 2);
+    const auto end = history.getNumWritten() + numSamples;
+    const auto pieceLength = (juce::int64) scratch.getNumSamples();
+
+    for (juce::int64 done = 0; done < numSamples;)
+    {
+        const auto piece = (int) juce::jmin (pieceLength, numSamples - done);
+
+        for (int channel = 0; channel < 2; ++channel)
+            source.read (juce::jmin (channel, source.getNumChannels() - 1), from + done, piece, scratch.getWritePointer (channel));
+
+        history.write (juce::dsp::AudioBlock<const float> (scratch.getArrayOfReadPointers(), 2, (size_t) piece), 0, (size_t) piece);
+        done += piece;
+
+        for (auto& segment : segments)
+            segment->prime (history, end);
+    }
+}
+
 bool SpaceTail::computeAhead()
 {
     const auto computeChunks = [this]

@@ -47,6 +47,15 @@ public:
     // not delivered in time (and everything when bouncing offline).
     void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
 
+    // Before the audio thread plays this tail (on the thread standing in for
+    // it): takes `numSamples` of input that others played, in pieces no longer
+    // than `scratch` (two channels) holds, read from `source` from `from` on.
+    // Afterwards the output of the input that follows is what it would be had
+    // the tail heard that input as it was played: the input spectra its later
+    // chunks read are kept and the chunks still to be heard with all their
+    // input are computed; nothing else is convolved.
+    void prime (const InputHistory& source, juce::int64 from, juce::int64 numSamples, juce::AudioBuffer<float>& scratch) noexcept;
+
     // Worker: one pass over the stretches, and the far part of the response's
     // spectra while any is left, the partitions needed soonest first.
     bool computeAhead();

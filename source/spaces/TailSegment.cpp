@@ -400,6 +400,44 @@ void TailSegment::ensureChunk (juce::int64 chunk, const InputHistory& input) noe
             computedWhenDue.fetch_add (1, std::memory_order_relaxed);
 }
 
+void TailSegment::prime (const InputHistory& input, juce::int64 end) noexcept
+{
+    const auto complete = input.getNumWritten() / partitionSize;
+    // the first chunk heard from `end` on, and the earliest whose spectrum it reads
+    const auto firstHeard = floorDiv (end - start, partitionSize);
+    const auto firstRead = juce::jmax ((juce::int64) 0, firstHeard - numPartitions + 1);
+    auto& copy = copies[audioWriter];
+
+    // the worker starts after the chunks this thread takes
+    auto frontier = audioFrontier.load (std::memory_order_relaxed);
+    while (frontier < end / partitionSize - 1
+           && ! audioFrontier.compare_exchange_weak (frontier, end / partitionSize - 1, std::memory_order_acq_rel))
+    {
+    }
+
+    for (auto chunk = juce::jmax (primedNext, firstRead); chunk < complete; ++chunk)
+    {
+        if (isHeld (chunk))
+            continue;
+
+        if (chunk < firstHeard)
+        {
+            // its output is never played: only its input spectrum is kept
+            const auto slot = (size_t) (chunk % numSlots);
+            copy.markers[slot].store (-1, std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_release);
+            transformInput (chunk, input, copy);
+            copy.markers[slot].store (chunk, std::memory_order_release);
+        }
+        else
+        {
+            computeChunk (chunk, input, audioWriter);
+        }
+    }
+
+    primedNext = juce::jmax (primedNext, complete);
+}
+
 void TailSegment::addOutput (const InputHistory& input, juce::int64 from, int count,
                              juce::dsp::AudioBlock<float>& output, size_t outputOffset, int numOutputChannels) noexcept
 {

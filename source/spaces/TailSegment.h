@@ -82,6 +82,17 @@ public:
     void addOutput (const InputHistory& input, juce::int64 from, int count,
                     juce::dsp::AudioBlock<float>& output, size_t outputOffset, int numOutputChannels) noexcept;
 
+    // Before the audio thread plays the segment, on the thread that stands in
+    // for it (the loader, or the audio thread itself offline or when it catches
+    // a parked engine up): the input written so far is history that others
+    // played, and the output is heard from input position `end` on. Called after
+    // every write of that history (it transforms input while the ring still
+    // holds it), with the same `end` for one run of writes. Keeps the input
+    // spectra of the chunks whose output ends before `end` that later chunks
+    // read, without their products; computes the chunks with all their input
+    // whose output reaches `end` or later. The worker leaves these chunks alone.
+    void prime (const InputHistory& input, juce::int64 end) noexcept;
+
     // For tests: response partitions this writer had to transform for itself
     // because the shared one was not ready when a chunk needed it.
     juce::int64 getSpectraComputed (Writer writer) const noexcept { return copies[(size_t) writer].spectraComputed.load(); }
@@ -153,5 +164,6 @@ private:
     int fillInStepIndex = 0;
     std::atomic<juce::int64> computedWhenDue { 0 }, filledIn { 0 };
     juce::int64 workerNext = 0;
+    juce::int64 primedNext = 0; // the first chunk prime has not looked at
 };
 } // namespace brakvel

@@ -131,7 +131,9 @@ TEST (RealtimeSafety, WholeChainAllocatesNothingWithinThePreparedBlockSize)
             chain.set (range.id, range.low + random.nextFloat() * (range.high - range.low));
         }
 
-        if (index % 40 == 20)
+        // two changes one block apart: the second waits while the first one's
+        // crossfade runs, and is caught up on the blocks played meanwhile when it comes in
+        if (index % 40 == 20 || index % 40 == 21)
         {
             lastSpace = spaces[spaceChanges++ % (int) std::size (spaces)];
             setSpaceFromAnotherThread (chain, lastSpace);
@@ -185,7 +187,7 @@ TEST (RealtimeSafety, WholeChainAllocatesNothingWithinThePreparedBlockSize)
                                        << " allocations and " << firstTally.deallocations << " deallocations";
 
     // the space changes did go through the audio thread's pick-up
-    EXPECT_EQ (spaceChanges, 5);
+    EXPECT_EQ (spaceChanges, 10);
     EXPECT_EQ (chain->getSpaceLoader().getEngineSlots().snapshot().currentSpace, lastSpace);
 }
 } // namespace

@@ -112,25 +112,60 @@ TEST (Crossfade, ImmediateSwapSwitchesAtOnce)
     EXPECT_EQ (rig.retired.getNumWaiting(), 1);
 }
 
-TEST (Crossfade, SwapDuringAFadeRestartsAndReturnsTheFadedOutEngine)
+// Three engines with three answers (+c, about +0.45 c and -c), so that dropping one
+// while it is still heard would show as a jump: an engine parked while a fade
+// runs waits for its end, and the output moves by no more than a fade's step
+// from one sample to the next.
+TEST (Crossfade, AnEngineParkedDuringAFadeWaitsForItsEnd)
 {
     Rig rig (44100.0, 512);
     const float c = rig.engineGain();
     rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, 1.0f, 1, 1));
-    rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, 1.0f, 2, 2), false, 44100.0);
-    rig.processBlock (c);
+    // two taps, 1 and -1/2: the normalised response sums to 0.5 / sqrt (1.25) of the one-tap one's
+    juce::AudioBuffer<float> twoTaps (2, 2);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        twoTaps.setSample (channel, 0, 1.0f);
+        twoTaps.setSample (channel, 1, -0.5f);
+    }
+    EXPECT_EQ (rig.slots.park (rig.factory.build (std::move (twoTaps), 2, rig.spec, 2)), nullptr);
 
-    auto displaced = rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, -1.0f, 3, 3), false, 44100.0);
-    ASSERT_NE (displaced, nullptr);
-    EXPECT_EQ (displaced->getSpaceIndex(), 1); // the engine being faded out
-    const auto state = rig.slots.snapshot();
+    std::vector<float> played;
+    const auto playBlock = [&]
+    {
+        // only the engine faded out before may be let go of
+        if (auto displaced = rig.slots.pickUpParked (44100.0))
+        {
+            EXPECT_EQ (displaced->getSpaceIndex(), 1);
+        }
+        rig.processBlock (c);
+        for (int i = 0; i < 512; ++i)
+            played.push_back (rig.wet.getSample (0, i) / c);
+    };
+
+    playBlock(); // the fade to engine 2 is 512 of 882 samples in
+    EXPECT_EQ (rig.slots.park (makeDiracEngine (rig.factory, rig.spec, -1.0f, 3, 3)), nullptr);
+
+    playBlock();
+    EXPECT_NEAR (played.back(), 0.5f / std::sqrt (1.25f), 1e-4f); // engine 2 alone
+    auto state = rig.slots.snapshot();
+    EXPECT_EQ (state.currentSpace, 2);
+    EXPECT_TRUE (state.hasParked);
+
+    playBlock(); // the fade to engine 2 ended in the block before: engine 3 comes in
+    state = rig.slots.snapshot();
     EXPECT_EQ (state.currentSpace, 3);
     EXPECT_EQ (state.retiredSpace, 2);
-    EXPECT_EQ (state.xfadeCountdown, 882);
-    EXPECT_FLOAT_EQ (state.xfadeGain, 0.0f);
+    EXPECT_FALSE (state.hasParked);
 
-    const auto weights = rig.processBlock (c); // old engine 2 answers +c, new engine 3 -c
-    EXPECT_NEAR (weights[0], 1.0f / 882.0f, 2e-4f);
+    for (int block = 0; block < 3; ++block)
+        playBlock();
+
+    EXPECT_NEAR (played.back(), -1.0f, 1e-5f);
+
+    // the steepest fade goes from +1/2 to -1 in 882 steps
+    for (size_t i = 1; i < played.size(); ++i)
+        ASSERT_LE (std::abs (played[i] - played[i - 1]), 1.5f / 882.0f + 1e-4f) << i;
 }
 
 TEST (Crossfade, SwapIntoEmptySlotsIsAtFullWeight)

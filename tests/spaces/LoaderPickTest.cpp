@@ -250,7 +250,9 @@ TEST (LoaderPick, AFullRetirementQueueDestroysNothingOnTheAudioThread)
         processor.getSpaceLoader().requestIR (spaces[swaps % 3]);
         ASSERT_TRUE (waitForLoader (processor));
         ASSERT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
-        processOnAudioThread (1);
+        // the swap's crossfade ends within two blocks, and the third lets the
+        // engine faded out go (a parked engine waits while a crossfade runs)
+        processOnAudioThread (3);
         refused = processor.getSpaceLoader().getEngineSlots().snapshot().hasParked;
         EXPECT_EQ (watch.destructionsOnAudioThreads(), 0) << "swap " << swaps;
     }
@@ -288,8 +290,9 @@ TEST (LoaderPick, OfflineRetirementsBeyondTheQueueWaitForTheMessageThread)
     std::thread audio ([&]
                        {
                            EngineWatch::markThisAnAudioThread();
-                           // a new length every block: a rebuild and a swap every block
-                           for (int block = 0; block < 150; ++block)
+                           // a new length every block: a rebuild and a swap as soon as
+                           // the crossfade before has ended (every fifth block)
+                           for (int block = 0; block < 400; ++block)
                            {
                                setPlain (processor, ID::length, 100.0f - (float) (block % 50));
                                processSilence (processor, 1, 256);
