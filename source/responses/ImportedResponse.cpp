@@ -25,7 +25,7 @@ juce::String readerMessage (const juce::String& message)
     return message.startsWith ("input ") ? "the file " + message.substring (6) : message;
 }
 
-Decoded decodeChecked (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+Decoded decodeUnguarded (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
     Decoded result;
     AudioReader reader;
@@ -57,7 +57,8 @@ Decoded decodeChecked (std::unique_ptr<juce::InputStream> stream, const juce::St
     for (auto& channel : channels)
         channel.reserve ((size_t) juce::jlimit ((juce::int64) 0, longest, reader.expectedLength()));
 
-    constexpr int blockLength = 65536;
+    // a file of many channels is read in shorter blocks: the same memory for any count
+    const int blockLength = juce::jmax (16, 131072 / juce::jmax (2, reader.channels()));
     juce::AudioBuffer<float> block (juce::jmax (2, reader.channels()), blockLength);
 
     for (;;)
@@ -130,6 +131,22 @@ Decoded decodeChecked (std::unique_ptr<juce::InputStream> stream, const juce::St
     return result;
 }
 
+// A failure to allocate (memory exhausted) is a refusal like any other: it must
+// not leave the importer's thread, nor the host's thread restoring a state.
+Decoded decodeChecked (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+{
+    try
+    {
+        return decodeUnguarded (std::move (stream), name);
+    }
+    catch (const std::exception&)
+    {
+        Decoded failed;
+        failed.error = name + " could not be read: not enough memory";
+        return failed;
+    }
+}
+
 juce::uint64 hashOf (const juce::MemoryBlock& block) noexcept
 {
     // FNV-1a, 64 bits
@@ -140,16 +157,8 @@ juce::uint64 hashOf (const juce::MemoryBlock& block) noexcept
 
     return hash;
 }
-} // namespace
 
-std::shared_ptr<const ImportedResponse> ImportedResponse::withReversed (bool reverse) const
-{
-    auto copy = std::make_shared<ImportedResponse> (*this);
-    copy->reversed = reverse;
-    return copy;
-}
-
-ImportResult importEmbedded (const juce::MemoryBlock& embedded, const juce::String& name, double statedRate, bool reversed)
+ImportResult keepDecoded (const juce::MemoryBlock& embedded, const juce::String& name, double statedRate, bool reversed)
 {
     ImportResult result;
     auto decoded = decodeChecked (std::make_unique<juce::MemoryInputStream> (embedded, false), name);
@@ -173,6 +182,32 @@ ImportResult importEmbedded (const juce::MemoryBlock& embedded, const juce::Stri
     return result;
 }
 
+} // namespace
+
+std::shared_ptr<const ImportedResponse> ImportedResponse::withReversed (bool reverse) const
+{
+    auto copy = std::make_shared<ImportedResponse> (*this);
+    copy->reversed = reverse;
+    return copy;
+}
+
+ImportResult importEmbedded (const juce::MemoryBlock& embedded, const juce::String& name, double statedRate, bool reversed)
+{
+    ImportResult result;
+
+    try
+    {
+        result = keepDecoded (embedded, name, statedRate, reversed);
+    }
+    catch (const std::exception&)
+    {
+        result = {};
+        result.error = name + " could not be read: not enough memory";
+    }
+
+    return result;
+}
+
 ImportResult importResponse (std::unique_ptr<juce::InputStream> stream, const juce::String& name, bool reversed)
 {
     ImportResult result;
@@ -185,7 +220,16 @@ ImportResult importResponse (std::unique_ptr<juce::InputStream> stream, const ju
     }
 
     // What plays is what the project keeps: the audio read back from its lossless block.
-    const auto embedded = encodeLossless (decoded.audio, decoded.rate);
+    juce::MemoryBlock embedded;
+
+    try
+    {
+        embedded = encodeLossless (decoded.audio, decoded.rate);
+    }
+    catch (const std::exception&)
+    {
+        embedded.reset(); // memory exhausted: refused below
+    }
 
     if (embedded.isEmpty())
     {

@@ -237,6 +237,16 @@ TEST (ImportedResponse, MoreThanTwoChannelsKeepsTheFirstTwoAndSaysSo)
     EXPECT_TRUE (sameSamples (*imported.response->audio, firstTwo));
 }
 
+TEST (ImportedResponse, AFileOfHundredsOfChannelsIsReadInShortBlocks)
+{
+    const auto audio = decayingNoise (48000.0, 300, 3000);
+    const auto imported = importBytes (writeWav (audio, 48000.0, 16, false), "many.wav");
+    ASSERT_NE (imported.response, nullptr) << imported.error;
+    EXPECT_EQ (imported.response->audio->getNumSamples(), 3000);
+    EXPECT_NEAR (imported.response->audio->getSample (1, 2999), fromInteger (toInteger (audio.getSample (1, 2999), 16), 16), 1.0e-6f);
+    EXPECT_TRUE (imported.remark.contains ("300 channels"));
+}
+
 TEST (ImportedResponse, ABadFileIsRefusedWithOneLine)
 {
     const auto good = decayingNoise (48000.0, 2, 4800);
