@@ -302,3 +302,31 @@ TEST (ImportedResponse, TheSessionRateDecidesTheLength)
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
         EXPECT_EQ (prepareImportedResponse (*imported.response, rate, 1.0f).getNumSamples(), (int) std::lround (rate));
 }
+
+TEST (ImportedResponse, TheFuzzersSeedsAndFindsImportOrAreRefusedInOneLine)
+{
+    int files = 0;
+
+    for (const auto* folder : { "import-corpus", "import-regressions" })
+        for (const auto& file : juce::File (BRAKVEL_FUZZ_DIR).getChildFile (folder).findChildFiles (juce::File::findFiles, false))
+        {
+            SCOPED_TRACE (file.getFileName().toStdString());
+            ++files;
+            const auto imported = importResponseFile (file, false);
+
+            if (imported.response == nullptr)
+            {
+                EXPECT_TRUE (imported.error.isNotEmpty());
+                EXPECT_FALSE (imported.error.containsAnyOf ("\r\n"));
+                continue;
+            }
+
+            const auto played = prepareImportedResponse (*imported.response, sessionRate, 0.7f);
+            float peak = 0.0f;
+            for (int channel = 0; channel < played.getNumChannels(); ++channel)
+                peak = juce::jmax (peak, played.getMagnitude (channel, 0, played.getNumSamples()));
+            EXPECT_NEAR (peak, 1.0f, 1.0e-6f);
+        }
+
+    EXPECT_GT (files, 0);
+}
