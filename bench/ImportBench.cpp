@@ -2,7 +2,8 @@
 // session. What the importer's thread does (decode and check, the lossless
 // block and its reading back, the picture), what the loader's thread does
 // (resample, cut and normalise, the engine), and what the message thread does
-// when the user drops the file (hands it over) — medians of five.
+// when the user drops the file (hands it over), and a host's restore of a
+// project that holds it — medians of five.
 #include "BlockTiming.h"
 
 #include "PluginProcessor.h"
@@ -41,7 +42,7 @@ juce::File writeTenSecondFlac()
 void runImport (benchmark::State& state)
 {
     const auto file = writeTenSecondFlac();
-    std::vector<double> import, picture, prepare, build, handOver;
+    std::vector<double> import, picture, prepare, build, handOver, restore;
     EngineFactory factory;
     const juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
 
@@ -75,6 +76,15 @@ void runImport (benchmark::State& state)
 
             while (processor.getResponseImporter().isImporting())
                 juce::Thread::sleep (5);
+
+            // a host restoring a project that holds the response (decoded and built on its thread)
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            BrakvelAudioProcessor restoring;
+            restoring.prepareToPlay (spec.sampleRate, 512);
+            start = Clock::now();
+            restoring.setStateInformation (saved.getData(), (int) saved.getSize());
+            restore.push_back (millisecondsSince (start));
         }
     }
 
@@ -84,6 +94,7 @@ void runImport (benchmark::State& state)
     state.counters["resample_cut_normalise_ms"] = percentile (prepare, 0.5);
     state.counters["engine_build_ms"] = percentile (build, 0.5);
     state.counters["message_thread_ms"] = percentile (handOver, 0.5);
+    state.counters["state_restore_ms"] = percentile (restore, 0.5);
 }
 } // namespace
 
