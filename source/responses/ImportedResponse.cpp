@@ -152,8 +152,10 @@ juce::uint64 hashOf (const juce::MemoryBlock& block) noexcept
     // FNV-1a, 64 bits
     juce::uint64 hash = 14695981039346656037ull;
 
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
     for (size_t i = 0; i < block.getSize(); ++i)
-        hash = (hash ^ (juce::uint8) block[i]) * 1099511628211ull;
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
 
     return hash;
 }

@@ -34,7 +34,8 @@ Restored fromElement (const juce::XmlElement& element)
     // more than the longest file could take is not a response of ours
     const auto& text = element.getStringAttribute (audioAttribute);
     const auto longestBytes = (size_t) (longestImportSeconds * highestImportRate * 2 * 4 * 4 / 3 + 4096);
-    juce::MemoryOutputStream audio;
+    // room for the whole decoded block at once, rather than growing it byte by byte
+    juce::MemoryOutputStream audio ((size_t) text.length() / 4 * 3 + 4);
 
     if (text.isEmpty() || text.getNumBytesAsUTF8() > longestBytes || ! juce::Base64::convertFromBase64 (audio, text))
     {
