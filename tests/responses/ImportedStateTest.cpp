@@ -286,3 +286,31 @@ TEST (ImportedState, AnotherResponseRestoredOverTheOnePlayingIsTheOneThatPlays)
     const auto input = probe (24000);
     EXPECT_TRUE (identical (render (playing, input, block), render (fresh, input, block)));
 }
+
+TEST (ImportedState, AnImportOnTheImportersThreadWhileBlocksPlayAndTheEditorLooks)
+{
+    Files files;
+    const auto first = files.write ("hall.flac", stereoFlac());
+    const auto second = files.write ("other.flac", stereoFlac (48000.0, 5));
+    BrakvelAudioProcessor processor;
+    processor.prepareToPlay (rate, block);
+    auto& importer = processor.getResponseImporter();
+
+    // two files in a row, as a user dropping one after the other; the second wins
+    importer.importFile (first);
+    importer.importFile (second);
+
+    for (int turn = 0; turn < 4000 && (importer.isImporting() || currentSpace (processor) != SpaceLoader::importedSpace); ++turn)
+    {
+        processSilence (processor, 1, block); // the audio thread
+        processor.getSpaceLoader().pollLoader(); // the message thread's poller
+        // what the editor and a host's save look at meanwhile
+        juce::ignoreUnused (importer.getMessage(), importer.getPicture(), importer.getResponse(), stateOf (processor));
+        juce::Thread::sleep (1);
+    }
+
+    ASSERT_EQ (currentSpace (processor), SpaceLoader::importedSpace);
+    ASSERT_TRUE (waitForLoader (processor));
+    EXPECT_EQ (importer.getResponse()->name, "other.flac");
+    EXPECT_TRUE (importer.getPicture().isValid());
+}
