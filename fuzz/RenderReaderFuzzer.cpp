@@ -5,7 +5,7 @@
 // uncompressed samples than the bytes hold, or a wrapped state that does not
 // give back the plug-in's block is a finding; libFuzzer keeps the input.
 
-#include "AudioReader.h"
+#include "responses/AudioReader.h"
 #include "StateReading.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace
 {
 void readAudio (const std::uint8_t* data, std::size_t size)
 {
-    brakvel::render::AudioReader reader;
+    brakvel::AudioReader reader;
 
     if (reader.open (std::make_unique<juce::MemoryInputStream> (data, size, false), "fuzz").isNotEmpty())
         return;

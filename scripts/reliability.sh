@@ -7,6 +7,7 @@
 #
 #   BRAKVEL_FUZZ_SECONDS   fuzzing time of the state fuzzer (default 60)
 #   BRAKVEL_RENDER_FUZZ_SECONDS   fuzzing time of brakvel-render's readers (default 30)
+#   BRAKVEL_IMPORT_FUZZ_SECONDS   fuzzing time of the response import (default 30)
 #   BRAKVEL_SOAK_SECONDS   the real-time soak's time (default 120; scripts/soak.sh runs longer ones)
 #   BRAKVEL_FUZZ_SEED      libFuzzer's seed (default 1, so that a run is repeatable;
 #                          0 for a random one on long runs away from CI)
@@ -22,6 +23,7 @@ rtsan_dir="${BRAKVEL_RTSAN_DIR:-$root/build-rtsan}"
 fuzz_dir="${BRAKVEL_FUZZ_DIR:-$root/build-fuzz}"
 fuzz_seconds="${BRAKVEL_FUZZ_SECONDS:-60}"
 render_fuzz_seconds="${BRAKVEL_RENDER_FUZZ_SECONDS:-30}"
+import_fuzz_seconds="${BRAKVEL_IMPORT_FUZZ_SECONDS:-30}"
 fuzz_seed="${BRAKVEL_FUZZ_SEED:-1}"
 started=$SECONDS
 
@@ -53,7 +55,7 @@ rtsan_tests="$(ctest --test-dir "$rtsan_dir" -L realtime -N | sed -n 's/^Total T
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit, DSP and engine tests"
 clang_tree "$fuzz_dir" -DBRAKVEL_FUZZ=ON -DBRAKVEL_SANITIZE=address \
   -DCMAKE_CXX_FLAGS="$juce_clang_flags -fsanitize=fuzzer-no-link"
-cmake --build "$fuzz_dir" -j "$jobs" --target brakvel-state-fuzzer brakvel-render-reader-fuzzer brakvel-unit-tests brakvel-dsp-tests brakvel-spaces-tests
+cmake --build "$fuzz_dir" -j "$jobs" --target brakvel-state-fuzzer brakvel-render-reader-fuzzer brakvel-import-fuzzer brakvel-unit-tests brakvel-dsp-tests brakvel-spaces-tests
 export ASAN_OPTIONS="detect_leaks=1:external_symbolizer_path=$symbolizer"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The exhaustive accuracy sweep over every space is a question of numbers, not of
@@ -96,9 +98,16 @@ result="$(run_fuzzer render-reader "$fuzz_dir/fuzz/brakvel-render-reader-fuzzer"
   "$root/fuzz/render-corpus" "$root/fuzz/render-regressions")"
 read -r render_executions kept_render <<<"$result"
 
+echo "== The response import: libFuzzer with AddressSanitizer and UBSan, ${import_fuzz_seconds} s"
+mkdir -p "$root/fuzz/import-regressions"
+result="$(run_fuzzer import "$fuzz_dir/fuzz/brakvel-import-fuzzer" "$import_fuzz_seconds" \
+  "$root/fuzz/import-corpus" "$root/fuzz/import-regressions")"
+read -r import_executions kept_import <<<"$result"
+
 echo "== Reliability figures"
 echo "RealtimeSanitizer: ${rtsan_tests} scenarios of processBlock, zero reports"
 echo "AddressSanitizer + UBSan: ${asan_tests} unit, DSP and engine tests, zero reports"
 echo "State fuzzer: ${executions} executions in ${fuzz_seconds} s, ${kept_state} kept inputs replayed, no finding"
 echo "Render reader fuzzer: ${render_executions} executions in ${render_fuzz_seconds} s, ${kept_render} kept inputs replayed, no finding"
+echo "Import fuzzer: ${import_executions} executions in ${import_fuzz_seconds} s, ${kept_import} kept inputs replayed, no finding"
 echo "scripts/reliability.sh took $((SECONDS - started)) s"

@@ -15,7 +15,7 @@ build_packages=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev
   libgtest-dev libgmock-dev
-  libfftw3-dev libexpat1-dev
+  libfftw3-dev libexpat1-dev libsoxr-dev
   libasound2-dev libjack-jackd2-dev
   liblilv-dev lilv-utils
   xvfb xauth openbox x11-apps x11-utils wmctrl

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "gui/PluginEditor.h"
+#include "responses/ResponseState.h"
 #include "spaces/SpaceCatalogue.h"
 #include "state/StateDocument.h"
 
@@ -73,13 +74,20 @@ juce::AudioProcessorEditor* BrakvelAudioProcessor::createEditor()
 //==============================================================================
 void BrakvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    brakvel::state::write (apvts.copyState(), destData);
+    // a state with no imported response is the parameter tree alone
+    const auto response = responseImporter.stateElement();
+    brakvel::state::write (apvts.copyState(), response.get(), destData);
 }
 
 void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto document = brakvel::state::parse (data, sizeInBytes))
     {
+        // the imported response is not a parameter: it leaves the tree before the restore
+        std::unique_ptr<juce::XmlElement> response (document->getChildByName (brakvel::responses::elementName));
+        if (response != nullptr)
+            document->removeChildElement (response.get(), false);
+
         // Hosts restore before they play and expect the state in effect from the
         // next block: the restored space is built here, at the restored length,
         // once every value is in place, and switched to at once.
@@ -87,8 +95,10 @@ void BrakvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
         apvts.replaceState (brakvel::state::toRestore (*document, apvts));
         restoringState = false;
 
+        // a damaged response leaves the Space parameter's space playing
+        const bool importedPlays = responseImporter.restore (response.get());
         const auto restored = parameters.read();
-        spaceLoader.stateRestored ((int) restored.space, restored.length * 0.01f);
+        spaceLoader.stateRestored (importedPlays ? brakvel::SpaceLoader::importedSpace : (int) restored.space, restored.length * 0.01f);
     }
 }
 
@@ -98,6 +108,26 @@ void BrakvelAudioProcessor::parameterChanged (const juce::String& parameterID, f
     // may run on the audio thread: the loader only records the pick there
     if (parameterID == brakvel::ID::space && std::isfinite (newValue))
         spaceLoader.spacePicked ((int) newValue, restoringState.load());
+}
+
+void BrakvelAudioProcessor::pickSpace (int spaceIndex)
+{
+    auto* parameter = apvts.getParameter (brakvel::ID::space);
+
+    if (parameter == nullptr || ! brakvel::isValidSpaceIndex (spaceIndex))
+        return;
+
+    // the parameter holds it already: no change would reach the loader
+    if ((int) apvts.getRawParameterValue (brakvel::ID::space)->load() == spaceIndex)
+    {
+        if (spaceLoader.isImportedRequested())
+            spaceLoader.spacePicked (spaceIndex, false);
+        return;
+    }
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) spaceIndex));
+    parameter->endChangeGesture();
 }
 
 //==============================================================================
@@ -112,7 +142,8 @@ void BrakvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     setRateAndBufferSizeDetails (sampleRate, maximumBlock);
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlock, (juce::uint32) getTotalNumOutputChannels() };
 
-    const int space = (int) apvts.getRawParameterValue (brakvel::ID::space)->load();
+    const int space = spaceLoader.isImportedRequested() ? brakvel::SpaceLoader::importedSpace
+                                                        : (int) apvts.getRawParameterValue (brakvel::ID::space)->load();
     spaceLoader.prepare (spec, space, parameters.read().length * 0.01f);
     chain.prepare (spec);
 }

@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "dsp/ReverbChain.h"
+#include "responses/ResponseImporter.h"
 #include "spaces/RealtimeChecks.h"
 #include "spaces/SpaceLoader.h"
 
@@ -60,6 +61,14 @@ public:
     const brakvel::SpaceLoader& getSpaceLoader() const noexcept { return spaceLoader; }
     const brakvel::ReverbChain& getChain() const noexcept { return chain; }
 
+    // The imported response: the editor imports files through it and shows its messages.
+    brakvel::ResponseImporter& getResponseImporter() noexcept { return responseImporter; }
+
+    // A space picked in the editor (message thread): sets the Space parameter;
+    // while the imported response plays, a pick of the space the parameter
+    // already holds switches to that space too.
+    void pickSpace (int spaceIndex);
+
 private:
     double getHostSampleRate() const noexcept override { return getSampleRate(); }
     bool isHostNonRealtime() const noexcept override { return isNonRealtime(); }
@@ -73,6 +82,7 @@ private:
 
     brakvel::SpaceLoader spaceLoader { static_cast<const brakvel::SpaceLoader::Host&> (*this) };
     brakvel::ReverbChain chain;
+    brakvel::ResponseImporter responseImporter { spaceLoader };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakvelAudioProcessor)
 };

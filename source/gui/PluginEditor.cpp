@@ -42,7 +42,7 @@ void linkLabelToSlider (juce::Label& label, juce::Slider& slider)
 
 BrakvelAudioProcessorEditor::BrakvelAudioProcessorEditor (BrakvelAudioProcessor& p,
                                                           juce::AudioProcessorValueTreeState& tree)
-    : AudioProcessorEditor (&p), valueTreeState (tree)
+    : AudioProcessorEditor (&p), valueTreeState (tree), audioProcessor (p), importer (p.getResponseImporter())
 {
     // Served from the image cache when the window is opened again.
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
@@ -145,6 +145,12 @@ void BrakvelAudioProcessorEditor::initializeControls()
     if (auto* parameter = valueTreeState.getParameter (brakvel::ID::space))
         spaceAttachment = std::make_unique<PolledComboBoxAttachment> (*parameter, spaceBox);
 
+    // the attachment sets the parameter for a space; the entries after the spaces are the editor's
+    spaceBox.onChange = [this, setParameter = spaceBox.onChange]
+    { selectionChanged (setParameter); };
+
+    updateResponseItems();
+
     if (const auto* space = valueTreeState.getRawParameterValue (brakvel::ID::space))
         spaceBox.setSelectedId ((int) (1.0f + space->load()), juce::dontSendNotification);
 
@@ -184,6 +190,15 @@ void BrakvelAudioProcessorEditor::resized()
     spaceBox.setBounds (brakvel::layout::spaceBoxBounds);
 }
 
+juce::Rectangle<float> BrakvelAudioProcessorEditor::pictureFrame() const
+{
+    namespace layout = brakvel::layout;
+    // The frame is fixed in the background picture's pixels and scales with it.
+    const auto sx = (float) getWidth() / layout::artworkWidth;
+    const auto sy = (float) getHeight() / layout::artworkHeight;
+    return { layout::frameX * sx, layout::frameY * sy, layout::frameSize * sx, layout::frameSize * sy };
+}
+
 void BrakvelAudioProcessorEditor::paint (juce::Graphics& g)
 {
     namespace layout = brakvel::layout;
@@ -191,25 +206,44 @@ void BrakvelAudioProcessorEditor::paint (juce::Graphics& g)
     if (backgroundImage.isValid())
         g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 
-    if (spaceImage.isNull())
-        return;
+    const auto& picture = shownPicture.isValid() ? shownPicture : spaceImage;
 
-    // The frame is fixed in the background picture's pixels and scales with it.
+    if (picture.isNull())
+    {
+        paintResponseMessage (g);
+        return;
+    }
+
     const auto sx = (float) getWidth() / layout::artworkWidth;
     const auto sy = (float) getHeight() / layout::artworkHeight;
-    const juce::Rectangle<float> frame (layout::frameX * sx,
-                                        layout::frameY * sy,
-                                        layout::frameSize * sx,
-                                        layout::frameSize * sy);
+    const auto frame = pictureFrame();
     const auto corner = layout::frameCorner * (sx + sy) / 2.0f;
 
     juce::Path rounded;
     rounded.addRoundedRectangle (frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(),
                                  corner, corner, true, true, true, true);
 
-    juce::Graphics::ScopedSaveState clipped (g);
-    g.reduceClipRegion (rounded);
-    g.drawImage (spaceImage, frame, juce::RectanglePlacement::stretchToFit);
+    {
+        juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (rounded);
+        g.drawImage (picture, frame, juce::RectanglePlacement::stretchToFit);
+    }
+
+    paintResponseMessage (g);
+}
+
+void BrakvelAudioProcessorEditor::paintResponseMessage (juce::Graphics& g) const
+{
+    if (responseMessage.isEmpty())
+        return;
+
+    // along the foot of the picture's frame, on a dark band
+    const auto band = pictureFrame().reduced (12.0f, 0.0f).removeFromBottom (52.0f).withTrimmedBottom (10.0f);
+    g.setColour (juce::Colour (0xdd031211));
+    g.fillRoundedRectangle (band, 6.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (13.0f);
+    g.drawFittedText (responseMessage, band.reduced (8.0f, 2.0f).toNearestInt(), juce::Justification::centred, 2, 0.8f);
 }
 
 void BrakvelAudioProcessorEditor::updateSpaceImage (int index)
@@ -235,13 +269,132 @@ void BrakvelAudioProcessorEditor::timerCallback()
             knob.attachment->refresh();
 
     if (spaceAttachment != nullptr)
+    {
+        const juce::ScopedValueSetter<bool> guard (refreshingSelection, true);
         spaceAttachment->refresh();
+    }
+
+    if (importer.getChangeCount() != shownImportChange)
+        updateResponseItems();
 
     // Quick changes show only the latest space: a host automating the space
     // faster than pictures decode costs one decode per look at most.
+    showPlayingEntry();
+}
+
+//==============================================================================
+void BrakvelAudioProcessorEditor::selectionChanged (const std::function<void()>& setParameter)
+{
+    const int id = spaceBox.getSelectedId();
+
+    if (refreshingSelection || id == 0)
+    {
+        if (setParameter != nullptr)
+            setParameter();
+        return;
+    }
+
+    if (id == loadResponseItem)
+    {
+        chooser = std::make_unique<juce::FileChooser> ("Load a response", juce::File(), "*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac;*.ogg");
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis = juce::Component::SafePointer<BrakvelAudioProcessorEditor> (this)] (const juce::FileChooser& fc)
+                              {
+                                  if (safeThis != nullptr)
+                                      safeThis->responseChosen (fc.getResult());
+                              });
+    }
+    else if (id == importedItem)
+    {
+        importer.pickImported();
+    }
+    else if (id == reverseItem)
+    {
+        if (const auto response = importer.getResponse())
+            importer.setReversed (! response->reversed);
+    }
+    else
+    {
+        // a space; the one the parameter holds switches back from the imported
+        // response. The picture follows the parameter at the next look.
+        audioProcessor.pickSpace (id - 1);
+        return;
+    }
+
+    // the entry and picture of what plays, not the command just picked
+    showPlayingEntry();
+}
+
+void BrakvelAudioProcessorEditor::responseChosen (const juce::File& file)
+{
+    if (file != juce::File())
+        importer.importFile (file);
+}
+
+bool BrakvelAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1;
+}
+
+void BrakvelAudioProcessorEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    if (files.size() == 1 && pictureFrame().contains ((float) x, (float) y))
+        importer.importFile (juce::File (files[0]));
+}
+
+void BrakvelAudioProcessorEditor::updateResponseItems()
+{
+    shownImportChange = importer.getChangeCount();
+    const auto response = importer.getResponse();
+    auto* menu = spaceBox.getRootMenu();
+
+    // the thirty spaces stay; what follows them is rebuilt
+    spaceBox.clear (juce::dontSendNotification);
+    spaceBox.addItemList (BrakvelAudioProcessor::spaceNames, 1);
+    spaceBox.addSeparator();
+    spaceBox.addItem (juce::String::fromUTF8 ("Load a response\xe2\x80\xa6"), loadResponseItem);
+
+    if (response != nullptr)
+    {
+        spaceBox.addItem (response->name, importedItem);
+        menu->addItem (juce::PopupMenu::Item ("Reverse").setID (reverseItem).setTicked (response->reversed));
+    }
+
+    responseMessage = importer.getMessage();
+    shownPicture = {};
+    shownSpaceIndex = -2; // shown again below
+    showPlayingEntry();
+}
+
+void BrakvelAudioProcessorEditor::showPlayingEntry()
+{
+    if (importer.isPlaying() && importer.getResponse() != nullptr)
+    {
+        if (spaceBox.getSelectedId() != importedItem)
+            spaceBox.setSelectedId (importedItem, juce::dontSendNotification);
+
+        if (shownSpaceIndex != brakvel::SpaceLoader::importedSpace)
+        {
+            shownSpaceIndex = brakvel::SpaceLoader::importedSpace;
+            shownPicture = importer.getPicture();
+            repaint();
+        }
+
+        return;
+    }
+
     const auto* space = valueTreeState.getRawParameterValue (brakvel::ID::space);
     const float value = space != nullptr ? space->load() : 0.0f;
 
-    if (std::isfinite (value) && (int) value != shownSpaceIndex)
+    if (! std::isfinite (value))
+        return;
+
+    if (spaceBox.getSelectedId() != (int) value + 1)
+        spaceBox.setSelectedId ((int) value + 1, juce::dontSendNotification);
+
+    if (shownPicture.isValid() || (int) value != shownSpaceIndex)
+    {
+        shownPicture = {};
         updateSpaceImage ((int) value);
+    }
 }

@@ -138,8 +138,8 @@ bool ResponseSpectra::computeNext()
 //==============================================================================
 bool SpectraKey::operator<(const SpectraKey& other) const noexcept
 {
-    return std::tie (spaceIndex, lengthFraction, sampleRate, maximumBlock, firstPartition)
-           < std::tie (other.spaceIndex, other.lengthFraction, other.sampleRate, other.maximumBlock, other.firstPartition);
+    return std::tie (spaceIndex, lengthFraction, sampleRate, maximumBlock, firstPartition, content)
+           < std::tie (other.spaceIndex, other.lengthFraction, other.sampleRate, other.maximumBlock, other.firstPartition, other.content);
 }
 
 namespace

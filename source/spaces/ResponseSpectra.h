@@ -109,6 +109,8 @@ struct SpectraKey
     float lengthFraction;
     double sampleRate;
     int maximumBlock, firstPartition;
+    // what the response was made from beyond the space (an imported file); 0 for the catalogue
+    juce::uint64 content = 0;
 
     bool operator<(const SpectraKey& other) const noexcept;
 };

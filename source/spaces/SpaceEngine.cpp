@@ -209,6 +209,34 @@ std::unique_ptr<SpaceEngine> EngineFactory::build (juce::AudioBuffer<float>&& re
     return assemble (makeSpectra (std::move (response), spec), spaceIndex, spec, serial);
 }
 
+std::unique_ptr<SpaceEngine> EngineFactory::build (int spaceIndex,
+                                                   juce::uint64 content,
+                                                   float lengthFraction,
+                                                   const std::function<juce::AudioBuffer<float>()>& prepare,
+                                                   const juce::dsp::ProcessSpec& spec,
+                                                   juce::uint64 serial)
+{
+    if (auto* observer = lifeObserver.load())
+        observer->buildStarting (spaceIndex);
+
+    if (! isUsable (spec))
+        return {};
+
+    SpectraKey key { spaceIndex, lengthFraction, spec.sampleRate, (int) spec.maximumBlockSize, firstPartition };
+    key.content = content;
+
+    if (auto shared = SpectraCache::find (key))
+        return assemble (std::move (shared), spaceIndex, spec, serial);
+
+    auto response = prepare();
+
+    if (response.getNumSamples() == 0)
+        return {};
+
+    auto spectra = SpectraCache::store (key, makeSpectra (std::move (response), spec));
+    return assemble (std::move (spectra), spaceIndex, spec, serial);
+}
+
 std::shared_ptr<ResponseSpectra> EngineFactory::makeSpectra (juce::AudioBuffer<float>&& response, const juce::dsp::ProcessSpec& spec)
 {
     const std::lock_guard<std::mutex> lock (buildMutex);

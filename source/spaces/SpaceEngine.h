@@ -3,6 +3,7 @@
 #include "HeadConvolution.h"
 #include "SpaceTail.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -122,6 +123,17 @@ public:
     // Same, from a response already decoded, cut and normalised.
     std::unique_ptr<SpaceEngine> build (juce::AudioBuffer<float>&& response,
                                         int spaceIndex,
+                                        const juce::dsp::ProcessSpec& spec,
+                                        juce::uint64 serial);
+
+    // Same, for a response from outside the catalogue: `content` tells its
+    // responses apart (equal contents share their spectra like the spaces do),
+    // and `prepare` makes it (decoded, cut and normalised) when no engine of the
+    // same content, space, length, rate and block size shares one.
+    std::unique_ptr<SpaceEngine> build (int spaceIndex,
+                                        juce::uint64 content,
+                                        float lengthFraction,
+                                        const std::function<juce::AudioBuffer<float>()>& prepare,
                                         const juce::dsp::ProcessSpec& spec,
                                         juce::uint64 serial);
 

@@ -1,6 +1,7 @@
 #include "SpaceLoader.h"
 
 #include "SpaceCatalogue.h"
+#include "responses/PreparedResponse.h"
 
 #include <cmath>
 #include <cstring>
@@ -127,7 +128,7 @@ void SpaceLoader::prepare (const juce::dsp::ProcessSpec& spec, int spaceIndex, f
     // already has the current length, which the length watch then compares
     // against: the first block convolves with the cut response and rebuilds nothing.
     const auto waiting = unpack (request.load());
-    const int space = waiting.waiting && isValidSpaceIndex (waiting.space) ? waiting.space : spaceIndex;
+    const int space = waiting.waiting && isBuildable (waiting.space) ? waiting.space : spaceIndex;
     request = pack ({ space, fraction, false });
 
     // An engine that cannot be built leaves the one in use playing.
@@ -152,7 +153,7 @@ void SpaceLoader::release()
 //==============================================================================
 void SpaceLoader::spacePicked (int index, bool restoringState)
 {
-    if (! isValidSpaceIndex (index))
+    if (! isBuildable (index))
         return;
 
     // the audio thread only stores the request
@@ -179,20 +180,25 @@ void SpaceLoader::spacePicked (int index, bool restoringState)
 
 void SpaceLoader::stateRestored (int spaceIndex, float fraction)
 {
-    if (! isValidSpaceIndex (spaceIndex))
+    if (! isBuildable (spaceIndex))
         return;
 
     if (! isPrepared.load())
     {
-        updateRequest ([fraction] (Request& wanted)
-                       { wanted.length = fraction; });
+        // the restored space too, which may be the imported response no Space value names
+        updateRequest ([spaceIndex, fraction] (Request& wanted)
+                       {
+                           wanted.space = spaceIndex;
+                           wanted.length = fraction; });
         return;
     }
 
     // A restore that changes neither the space nor the length (a host restoring
     // the state it already has) leaves the engine in use playing.
     const auto current = unpack (request.load());
-    if (! current.waiting && current.space == spaceIndex && std::abs (current.length - fraction) <= lengthChangeThreshold)
+    // (An imported response counts as the same only when its audio and direction are.)
+    const bool sameResponse = spaceIndex != importedSpace || contentOf (getImportedResponse()) == builtImportedContent.load();
+    if (! current.waiting && current.space == spaceIndex && std::abs (current.length - fraction) <= lengthChangeThreshold && sameResponse)
         return;
 
     // The restored space and length replace any request still waiting. Hosts
@@ -219,7 +225,7 @@ std::unique_ptr<SpaceEngine> SpaceLoader::loadIRSync (int spaceIndex)
 
 std::unique_ptr<SpaceEngine> SpaceLoader::buildEngine (int spaceIndex, float fraction)
 {
-    if (! isValidSpaceIndex (spaceIndex))
+    if (! isBuildable (spaceIndex))
         return {};
 
     const auto spec = engineSlots.currentSpec();
@@ -228,7 +234,53 @@ std::unique_ptr<SpaceEngine> SpaceLoader::buildEngine (int spaceIndex, float fra
         return {};
 
     const auto serial = ++buildCounter;
+
+    if (spaceIndex == importedSpace)
+        return buildImported (fraction, spec, serial);
+
     return engineFactory.build (spaceIndex, fraction, spec, serial);
+}
+
+std::unique_ptr<SpaceEngine> SpaceLoader::buildImported (float fraction, const juce::dsp::ProcessSpec& spec, juce::uint64 serial)
+{
+    const auto response = getImportedResponse();
+
+    if (response == nullptr)
+        return {};
+
+    const auto content = contentOf (response);
+    builtImportedContent = content;
+    return engineFactory.build (
+        importedSpace, content, fraction,
+        [&response, &spec, fraction]
+        { return prepareImportedResponse (*response, spec.sampleRate, fraction); },
+        spec, serial);
+}
+
+juce::uint64 SpaceLoader::contentOf (const std::shared_ptr<const ImportedResponse>& response) noexcept
+{
+    if (response == nullptr)
+        return 0;
+
+    // the same file played backwards is another response
+    return response->contentHash ^ (response->reversed ? 0x9e3779b97f4a7c15ull : 0ull);
+}
+
+bool SpaceLoader::isBuildable (int spaceIndex) noexcept
+{
+    return isValidSpaceIndex (spaceIndex) || spaceIndex == importedSpace;
+}
+
+void SpaceLoader::setImportedResponse (std::shared_ptr<const ImportedResponse> response)
+{
+    const std::lock_guard<std::mutex> lock (importedMutex);
+    imported = std::move (response);
+}
+
+std::shared_ptr<const ImportedResponse> SpaceLoader::getImportedResponse() const
+{
+    const std::lock_guard<std::mutex> lock (importedMutex);
+    return imported;
 }
 
 std::unique_ptr<SpaceEngine> SpaceLoader::tryBuildEngine (int spaceIndex, float fraction) noexcept
@@ -338,7 +390,7 @@ void SpaceLoader::runLoader (Request wanted)
 
         const auto next = takeRequest();
 
-        if (! next.has_value() || ! isValidSpaceIndex (next->space))
+        if (! next.has_value() || ! isBuildable (next->space))
             break;
 
         wanted = *next;
@@ -356,7 +408,7 @@ void SpaceLoader::startParkedRequest()
 
     const auto wanted = takeRequest();
 
-    if (! wanted.has_value() || ! isValidSpaceIndex (wanted->space))
+    if (! wanted.has_value() || ! isBuildable (wanted->space))
     {
         irLoading = false;
         return;
@@ -414,7 +466,7 @@ void SpaceLoader::buildParkedRequestNow()
 
     const auto wanted = takeRequest();
 
-    if (! wanted.has_value() || ! isValidSpaceIndex (wanted->space))
+    if (! wanted.has_value() || ! isBuildable (wanted->space))
         return;
 
     // Offline there is no deadline: build here, so the change lands on this block.

@@ -4,6 +4,7 @@
 #include "RealtimeChecks.h"
 #include "RetiredEngines.h"
 #include "SpaceEngine.h"
+#include "responses/ImportedResponse.h"
 
 #include <juce_events/juce_events.h>
 
@@ -79,6 +80,25 @@ public:
     void pollLoader();
 
     //==============================================================================
+    // An imported response (not on the audio thread).
+
+    // The space the request names while the imported response plays: outside
+    // the catalogue, so no Space value means it.
+    static constexpr int importedSpace = 100;
+
+    // The response the imported entry plays (nullptr forgets it). Builds
+    // nothing itself: importedPicked, prepare or stateRestored with importedSpace do.
+    void setImportedResponse (std::shared_ptr<const ImportedResponse> response);
+    std::shared_ptr<const ImportedResponse> getImportedResponse() const;
+
+    // The imported response picked (or changed) on the message thread: the
+    // loader builds it at the requested length and it comes in with the crossfade.
+    void importedPicked() { spacePicked (importedSpace, false); }
+
+    // Whether the loader builds or built last the imported response.
+    bool isImportedRequested() const noexcept { return getRequestedSpace() == importedSpace; }
+
+    //==============================================================================
     // Audio thread.
 
     // Before the block's reverb path: takes the host's offline flag, requests
@@ -149,6 +169,11 @@ private:
     // moved on by more than a few blocks meanwhile, so that the pick-up has
     // little left to catch up.
     void primeWithRecentInput (SpaceEngine& engine) noexcept;
+    std::unique_ptr<SpaceEngine> buildImported (float lengthFraction, const juce::dsp::ProcessSpec& spec, juce::uint64 serial);
+    // a space of the catalogue or the imported response
+    static bool isBuildable (int spaceIndex) noexcept;
+    // what tells imported responses apart (their audio and direction); 0 for none
+    static juce::uint64 contentOf (const std::shared_ptr<const ImportedResponse>& response) noexcept;
     // Hands an engine that the audio thread lets go of to the message thread.
     void retire (std::unique_ptr<SpaceEngine> engine) noexcept;
     // Offline bounces: builds a parked request before the block is processed.
@@ -192,6 +217,12 @@ private:
     std::recursive_mutex loaderMutex;
 
     IRPoller poller { *this };
+
+    // set on the message thread or a host's restoring thread, read by the builds
+    mutable std::mutex importedMutex;
+    std::shared_ptr<const ImportedResponse> imported;
+    // the imported response the last build of one was made from
+    std::atomic<juce::uint64> builtImportedContent { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SpaceLoader)
     JUCE_DECLARE_NON_COPYABLE (SpaceLoader)

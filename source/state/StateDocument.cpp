@@ -205,6 +205,18 @@ void write (const juce::ValueTree& parameters, juce::MemoryBlock& block)
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
 }
 
+void write (const juce::ValueTree& parameters, const juce::XmlElement* extra, juce::MemoryBlock& block)
+{
+    if (extra == nullptr)
+        return write (parameters, block);
+
+    if (auto xml = parameters.createXml())
+    {
+        xml->addChildElement (new juce::XmlElement (*extra));
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
 {
     return parseChecked (data, sizeInBytes, Text::dropped).document;

@@ -12,6 +12,9 @@ namespace brakvel::state
 {
 // Writes the parameter tree as the block the host stores.
 void write (const juce::ValueTree& parameters, juce::MemoryBlock& block);
+// The same with one more element after the parameters (nullptr: none, and the
+// block is the one above, byte for byte).
+void write (const juce::ValueTree& parameters, const juce::XmlElement* extra, juce::MemoryBlock& block);
 
 // The document inside a block, or nullptr when the block is not a whole,
 // well-formed state document: wrong magic, a text length that is not positive

@@ -7,6 +7,8 @@
 #include "StateFile.h"
 #include "AllocationCounter.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -461,4 +463,57 @@ TEST (Lv2Host, FlutterBouncesRepeatAndMatchPlaybackAtTheSamePlace)
         const auto elsewhere = renderThrough (*instance, material, test::testBlock, regionStart + (juce::int64) (testRate / 7.0));
         EXPECT_GT (largestDifferenceDb (alone, elsewhere), -60.0f);
     }
+}
+
+TEST (Lv2Host, AStateWithAnImportedResponseRendersTheSameInBothFormats)
+{
+    // a plug-in block as the plug-in writes one with an imported response: a
+    // 24-bit FLAC of decaying noise at 48 kHz, playing
+    juce::MemoryBlock flac;
+    {
+        juce::AudioBuffer<float> response (2, 9600);
+        juce::Random random (3);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < response.getNumSamples(); ++i)
+                response.setSample (channel, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-(float) i / 2000.0f));
+        juce::FlacAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::MemoryOutputStream (flac, false), 48000.0, 2, 24, {}, 5));
+        writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples());
+    }
+
+    auto vst3 = test::loadBrakvel();
+    ASSERT_NE (vst3, nullptr);
+    setValues (*vst3, { { ID::reverb, 100.0f } });
+    auto document = juce::AudioProcessor::getXmlFromBinary (vst3PluginBlock (*vst3).getData(), (int) vst3PluginBlock (*vst3).getSize());
+    ASSERT_NE (document, nullptr);
+    auto* element = document->createNewChildElement ("RESPONSE");
+    element->setAttribute ("name", "room.flac");
+    element->setAttribute ("rate", 48000.0);
+    element->setAttribute ("reverse", 0);
+    element->setAttribute ("playing", 1);
+    element->setAttribute ("audio", juce::Base64::toBase64 (flac.getData(), flac.getSize()));
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*document, block);
+
+    host::restorePluginBlock (*vst3, block);
+    // the VST3 keeps the response and gives it back
+    const auto kept = vst3PluginBlock (*vst3);
+    EXPECT_TRUE (juce::String::fromUTF8 (static_cast<const char*> (kept.getData()) + 8, (int) kept.getSize() - 8).contains ("<RESPONSE"));
+
+    auto lv2 = loadLv2();
+    ASSERT_NE (lv2, nullptr);
+    const auto state = lv2StateWith (*lv2, block);
+    lv2->setStateInformation (state.getData(), (int) state.getSize());
+    exchangeWithPlugIn (*lv2);
+
+    const auto input = test::sineBursts (2, 1.0);
+    const auto rendered = renderThrough (*lv2, input, test::testBlock);
+    const auto expected = renderThrough (*vst3, input, test::testBlock);
+    EXPECT_TRUE (hasSignal (expected));
+    EXPECT_EQ (firstDifference (rendered, expected), juce::String());
+
+    // and it is not the default space
+    auto plain = test::loadBrakvel();
+    setValues (*plain, { { ID::reverb, 100.0f } });
+    EXPECT_NE (firstDifference (renderThrough (*plain, input, test::testBlock), expected), juce::String());
 }

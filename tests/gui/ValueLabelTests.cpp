@@ -112,7 +112,9 @@ TEST_F (EditorFixture, DoubleClickReturnsAKnobToItsDefault)
 TEST_F (EditorFixture, PickingASpaceSetsTheParameterToItemIdMinusOne)
 {
     auto& box = spaceBox();
-    ASSERT_EQ (box.getNumItems(), 30);
+    // the thirty spaces, then the entry that imports a response
+    ASSERT_EQ (box.getNumItems(), 31);
+    EXPECT_EQ (box.getItemId (30), BrakvelAudioProcessorEditor::loadResponseItem);
 
     for (int i = 0; i < 30; ++i)
     {

@@ -190,7 +190,7 @@ TEST_F (RenderFiles, RefusesWritesThroughAndWarnsAsItShould)
           { EXPECT_EQ (file ("typed.out").loadFileAsString().substring (0, 4), "fLaC"); } },
         { "plot that is not PNG", { "in.wav", "out.wav", "--plot", "x.jpg" }, 2, "--plot writes PNG", absent ("out.wav") },
         { "FLAC takes no 32-bit", { "in.wav", "out.flac", "--bits", "32" }, 2, "FLAC holds 16 or 24 bits", absent ("out.flac") },
-        { "µ-law named", { "mulaw.wav", "out.wav" }, 1, "input is a WAV file in \xc2\xb5-law, which brakvel-render cannot read", absent ("out.wav") },
+        { "µ-law named", { "mulaw.wav", "out.wav" }, 1, "input is a WAV file in \xc2\xb5-law, which Brakvel cannot read", absent ("out.wav") },
         { "64-bit float named", { "double.wav", "out.wav" }, 1, "input is a WAV file in 64-bit float", absent ("out.wav") },
         { "ADPCM named", { "adpcm.wav", "out.wav" }, 1, "input is a WAV file in Microsoft ADPCM", absent ("out.wav") },
         { "truncated input warned", { "truncated.wav", "truncated-out.wav", "--tail", "0" }, 0, "warning: the input is truncated: its header promises 24000 samples, ", stereoWav ("truncated-out.wav") },

@@ -3,7 +3,7 @@
 // output length, the message and the exit status it must give.
 
 #include "AudioFiles.h"
-#include "AudioReader.h"
+#include "responses/AudioReader.h"
 #include "HostFixture.h"
 #include "StateReading.h"
 
@@ -318,7 +318,7 @@ TEST (RenderInput, FuzzSeedsAndFindingsReadCleanly)
             ASSERT_TRUE (file.loadFileAsData (bytes));
             const bool seed = juce::String (folder) == "render-corpus";
 
-            render::AudioReader reader;
+            AudioReader reader;
             const auto error = reader.open (std::make_unique<juce::MemoryInputStream> (bytes, false), file.getFileName());
             const bool isState = file.hasFileExtension ("state");
 

@@ -69,8 +69,6 @@ TEST (RenderSafety, HostileAndForeignStatesAreRefusedInOneLine)
         { "a processing instruction after text", block ("<PARAMS>text<?pi data?></PARAMS>"), 1, "is refused (a processing instruction inside the document)" },
         { "entity expansion", block (laughs), 1, "is refused (a document type declaration (entities))" },
         { "too many attributes", block (manyAttributes), 1, "is refused (an element with more than 256 attributes)" },
-        { "two megabytes", block ("<PARAMS>" + juce::String::repeatedString ("<PARAM id=\"reverb\" value=\"1\"/>", 70000) + "</PARAMS>"), 1,
-          "a Brakvel state is a few kilobytes (refused above 1024 KiB)" },
         { "another product's parameters", foreign, 1, "not a Brakvel state (it names none of Brakvel's parameters)" },
         { "another product's parameters in a host's state", hosted (foreign), 1, "not a Brakvel state (it names none of Brakvel's parameters)" },
         { "not a state at all", juce::MemoryBlock ("hello", 5), 1, "not a Brakvel state file" },
@@ -104,6 +102,19 @@ TEST (RenderSafety, HostileAndForeignStatesAreRefusedInOneLine)
             EXPECT_TRUE (result.output.contains ("reverb 12 %")) << result.output;
         }
     }
+
+    // a file past the largest state a response could make (sparse: its size is all it has)
+    folder.file ("out.wav").deleteFile();
+    {
+        folder.file ("huge.state").deleteFile();
+        juce::FileOutputStream huge (folder.file ("huge.state"));
+        ASSERT_TRUE (huge.setPosition (((juce::int64) 1 << 28)));
+        huge.writeByte (0);
+    }
+    const auto result = test::runRender ({ "in.wav", "out.wav", "--tail", "0", "--state", "huge.state" }, folder.get());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.output.contains ("(refused above 262144 KiB)")) << result.output;
+    EXPECT_FALSE (folder.file ("out.wav").exists());
 }
 
 // A file-size limit stands in for a full disk: a write past it fails (EFBIG) as

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioOutput.h"
-#include "AudioReader.h"
+#include "responses/AudioReader.h"
 
 namespace brakvel::render
 {

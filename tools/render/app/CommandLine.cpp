@@ -149,6 +149,9 @@ juce::String usage()
              "  --tail SECONDS                tail after the input (default: what the plug-in reports)\n"
              "  --state FILE                  restores a saved plug-in state before the options above\n"
              "  --save-state FILE             saves the plug-in's state as set up for this render\n"
+             "  --response FILE               renders through an impulse response from a file (WAV, AIFF,\n"
+             "                                FLAC, Ogg Vorbis; up to 30 s), imported as the plug-in does\n"
+             "  --reverse                     plays the --response backwards\n"
              "  --plot FILE.png               waveforms and spectrograms of input and output\n"
              "  -n, --no-clobber              refuses to replace an existing output, plot or state file\n"
              "  --strict                      warnings (a header that disagrees with the data, clipping, a\n"
@@ -260,6 +263,11 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
              : name == "no-clobber" ? options.noClobber
                                     : options.strict) = true;
         }
+        else if (name == "reverse")
+        {
+            error = isFlag();
+            options.reverse = true;
+        }
         else if (name == "no-dither")
         {
             error = isFlag();
@@ -308,7 +316,7 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
                 error = "--tail must be a number of seconds from 0 to 600 (got '" + value + "')";
             options.tailSeconds = value.getDoubleValue();
         }
-        else if (name == "state" || name == "save-state" || name == "plot" || name == "plugin")
+        else if (name == "state" || name == "save-state" || name == "plot" || name == "plugin" || name == "response")
         {
             if ((error = takesValue (value)).isEmpty() && value == "-" && name != "plugin")
                 error = "--" + name + " takes a file name: standard input and output (-) are for the audio only";
@@ -316,9 +324,11 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
             if (error.isEmpty())
             {
                 const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-                (name == "state" ? options.stateIn : name == "save-state" ? options.stateOut
-                                                 : name == "plot"         ? options.plot
-                                                                          : options.plugin) = file;
+                (name == "state"        ? options.stateIn
+                 : name == "save-state" ? options.stateOut
+                 : name == "plot"       ? options.plot
+                 : name == "response"   ? options.response
+                                        : options.plugin) = file;
             }
         }
         else
@@ -349,6 +359,9 @@ juce::String parseCommandLine (const juce::StringArray& arguments, Options& opti
 
     if (const auto conflict = checkParameterSources (options); conflict.isNotEmpty())
         return conflict;
+
+    if (options.reverse && options.response == juce::File())
+        return "--reverse plays a --response backwards: give the response too";
 
     if (positional.size() != 2)
         return positional.isEmpty() ? "missing IN.wav and OUT.wav (see --help)"

@@ -22,6 +22,8 @@ struct Options
     std::optional<double> tailSeconds;
     juce::File stateIn, stateOut, plot;
     juce::String preset; // a factory preset, restored before --state
+    juce::File response; // an impulse response file to import, after --state
+    bool reverse = false; // the imported response backwards
     bool listPresets = false;
     bool listSpaces = false, listParameters = false, help = false, version = false;
     bool quiet = false, verbose = false, noClobber = false, strict = false;

@@ -8,6 +8,7 @@
 #include "PluginLoader.h"
 #include "Presets.h"
 #include "ProgressBar.h"
+#include "Response.h"
 #include "StateFile.h"
 #include "Session.h"
 
@@ -251,6 +252,10 @@ ExitCode renderFile (const Options& options)
             warnings.add (loaded.damage);
         }
     }
+
+    // the response after the state, which may bring one of its own
+    if (options.response != juce::File())
+        check (applyResponse (instance, options.response, options.reverse));
 
     for (const auto& [parameter, plain] : values)
         host::HostedParameters::set (*parameter, plain);

@@ -19,7 +19,7 @@ juce::String readStateFile (const juce::File& file, juce::MemoryBlock& data)
         return "state file not readable: " + file.getFullPathName();
 
     if (S_ISREG (info.st_mode) && info.st_size > largestStateFile)
-        return "the state file holds " + juce::String ((juce::int64) info.st_size) + " bytes; a Brakvel state is a few kilobytes (refused above "
+        return "the state file holds " + juce::String ((juce::int64) info.st_size) + " bytes; a Brakvel state is a few kilobytes, or megabytes with an imported response (refused above "
                + juce::String (largestStateFile / 1024) + " KiB): " + file.getFullPathName();
 
     auto stream = file.createInputStream();

@@ -54,7 +54,7 @@ StateContents readState (const void* data, size_t size, const juce::String& name
 
     if ((juce::int64) size > largestStateFile)
     {
-        contents.error = "the state file holds " + juce::String ((juce::int64) size) + " bytes; a Brakvel state is a few kilobytes (refused above "
+        contents.error = "the state file holds " + juce::String ((juce::int64) size) + " bytes; a Brakvel state is a few kilobytes, or megabytes with an imported response (refused above "
                          + juce::String (largestStateFile / 1024) + " KiB): " + name;
         return contents;
     }

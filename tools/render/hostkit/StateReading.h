@@ -4,9 +4,10 @@
 
 namespace brakvel::host
 {
-// The most a state file may hold. Ours are a few kilobytes; anything near this
-// is not one of them, and is refused before it is parsed.
-inline constexpr juce::int64 largestStateFile = 1 << 20;
+// The most a state file may hold. Ours are a few kilobytes, or up to about 170 MB
+// with an imported response (30 s of stereo float at 384 kHz, in base 64 twice);
+// anything beyond this is not one of them, and is refused before it is parsed.
+inline constexpr juce::int64 largestStateFile = (juce::int64) 1 << 28;
 
 // What a state file holds, read through the plug-in's own state parser (expat,
 // with its limits): never through the framework's XML parser.

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-namespace brakvel::render
+namespace brakvel
 {
 namespace
 {
@@ -199,7 +199,7 @@ juce::String parseWav (juce::InputStream& in, bool rf64, const juce::String& nam
 
             if (! integer && ! floating)
                 return "input is a WAV file in " + wavTagName (tag, layout.bits)
-                       + ", which brakvel-render cannot read (PCM 8-32 bit or 32-bit float): " + name;
+                       + ", which Brakvel cannot read (PCM 8-32 bit or 32-bit float): " + name;
 
             if (layout.channels < 1)
                 return "the input is damaged: its format chunk gives no channels: " + name;
@@ -305,10 +305,10 @@ juce::String parseAiff (juce::InputStream& in, bool compressedKind, const juce::
     const bool floating = isId (compression, "fl32") || isId (compression, "FL32");
 
     if (! plain && ! swapped && ! floating)
-        return "input is an AIFF-C file compressed as '" + printable (compression) + "', which brakvel-render cannot read: " + name;
+        return "input is an AIFF-C file compressed as '" + printable (compression) + "', which Brakvel cannot read: " + name;
 
     if (floating ? layout.bits != 32 : (layout.bits != 8 && layout.bits != 16 && layout.bits != 24 && layout.bits != 32))
-        return "input is an AIFF file of " + juce::String (layout.bits) + "-bit samples, which brakvel-render cannot read: " + name;
+        return "input is an AIFF file of " + juce::String (layout.bits) + "-bit samples, which Brakvel cannot read: " + name;
 
     if (layout.channels < 1)
         return "the input is damaged: its COMM chunk gives no channels: " + name;
@@ -445,7 +445,7 @@ public:
             return "input is not a readable FLAC file: " + inputName;
 
         if (channels < 1 || channels > 8 || bits < 4 || bits > 32)
-            return "input is a FLAC file of " + juce::String (bits) + "-bit samples, which brakvel-render cannot read: " + inputName;
+            return "input is a FLAC file of " + juce::String (bits) + "-bit samples, which Brakvel cannot read: " + inputName;
 
         fileName = inputName;
         return {};
@@ -652,7 +652,7 @@ juce::String AudioReader::open (std::unique_ptr<juce::InputStream> stream, const
         std::unique_ptr<juce::AudioFormatReader> reader (ogg.createReaderFor (stream.release(), true));
 
         if (reader == nullptr)
-            return "input is an Ogg file brakvel-render cannot read (Ogg Vorbis only): " + name;
+            return "input is an Ogg file Brakvel cannot read (Ogg Vorbis only): " + name;
 
         numChannels = (int) reader->numChannels;
         bits = (int) reader->bitsPerSample;
@@ -701,4 +701,4 @@ juce::StringArray AudioReader::notes() const
 
     return all;
 }
-} // namespace brakvel::render
+} // namespace brakvel

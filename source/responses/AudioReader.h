@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace brakvel::render
+namespace brakvel
 {
 // The audio in a stream, decoded in order, its length taken from the data and
 // never from a header alone: WAV (RIFF, RF64) and AIFF/AIFC through their
@@ -58,4 +58,4 @@ private:
     bool exact = true;
     juce::StringArray headerNotes;
 };
-} // namespace brakvel::render
+} // namespace brakvel
