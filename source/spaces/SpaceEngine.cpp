@@ -177,25 +177,12 @@ std::unique_ptr<SpaceEngine> EngineFactory::build (int spaceIndex,
                                                    const juce::dsp::ProcessSpec& spec,
                                                    juce::uint64 serial)
 {
-    if (auto* observer = lifeObserver.load())
-        observer->buildStarting (spaceIndex);
-
-    if (! isUsable (spec))
-        return {};
-
-    const SpectraKey key { spaceIndex, lengthFraction, spec.sampleRate, (int) spec.maximumBlockSize, firstPartition };
-
-    // another engine of the same space and cut already has the spectra
-    if (auto shared = SpectraCache::find (key))
-        return assemble (std::move (shared), spaceIndex, spec, serial);
-
-    auto response = prepareResponse (spaceIndex, lengthFraction);
-
-    if (! response.has_value() || response->getNumSamples() == 0)
-        return {};
-
-    auto spectra = SpectraCache::store (key, makeSpectra (std::move (*response), spec));
-    return assemble (std::move (spectra), spaceIndex, spec, serial);
+    // a space of the catalogue: its index alone tells its audio apart
+    return build (
+        spaceIndex, 0, lengthFraction,
+        [spaceIndex, lengthFraction]
+        { return prepareResponse (spaceIndex, lengthFraction).value_or (juce::AudioBuffer<float>()); },
+        spec, serial);
 }
 
 std::unique_ptr<SpaceEngine> EngineFactory::build (juce::AudioBuffer<float>&& response,

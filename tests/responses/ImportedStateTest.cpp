@@ -58,14 +58,6 @@ juce::MemoryBlock stateOf (BrakvelAudioProcessor& processor)
     return saved;
 }
 
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int channel = 0; channel < 2; ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
 int currentSpace (const BrakvelAudioProcessor& processor)
 {
     return processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace;
@@ -92,7 +84,7 @@ TEST (ImportedState, AFreshInstanceRestoringTheStatePlaysTheSameToTheBit)
     EXPECT_EQ (restoring.getResponseImporter().getResponse()->name, "hall.flac");
 
     const auto input = probe (48000);
-    EXPECT_TRUE (identical (render (importing, input, block), render (restoring, input, block)));
+    EXPECT_TRUE (test::sameSamples (render (importing, input, block), render (restoring, input, block)));
     // and it saves the same block again
     EXPECT_EQ (stateOf (restoring), saved);
 }
@@ -284,7 +276,7 @@ TEST (ImportedState, AnotherResponseRestoredOverTheOnePlayingIsTheOneThatPlays)
     prepareOffline (fresh);
 
     const auto input = probe (24000);
-    EXPECT_TRUE (identical (render (playing, input, block), render (fresh, input, block)));
+    EXPECT_TRUE (test::sameSamples (render (playing, input, block), render (fresh, input, block)));
 }
 
 TEST (ImportedState, AnImportOnTheImportersThreadWhileBlocksPlayAndTheEditorLooks)

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // Response files made in code for the import tests: the samples a file holds
@@ -26,6 +27,19 @@ struct FileSpec
     int channels = 2;
     double seconds = 0.1;
 };
+
+// Whether two buffers hold the same channels, frames and bits.
+inline bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
 
 // A decaying noise, different in each channel, peaking below full scale.
 inline juce::AudioBuffer<float> decayingNoise (double rate, int channels, int frames, int seed = 7)
