@@ -76,6 +76,8 @@ protected:
         EditorFixture::SetUp();
 
         // the reverb alone, so that a switch shows in full
+        auto* space = reference.apvts.getParameter (ID::space);
+        space->setValueNotifyingHost (space->convertTo0to1 ((float) longestSpace));
         for (auto* p : { &processor, &reference })
         {
             p->apvts.getParameter (ID::reverb)->setValueNotifyingHost (1.0f);
@@ -91,9 +93,9 @@ protected:
     }
 
     EngineWatch watch;
-    // Plays the same tone, and switches to the new space at once in the
-    // block where the editor's processor picks it up: its output is the new
-    // space alone, and its switch the click that the crossfade avoids.
+    // Plays the same tone through the new space from the start: its output is
+    // the new space alone, the reverb of everything played, which the picked
+    // engine (primed with the input played before it) joins after the fade.
     BrakvelAudioProcessor reference;
 };
 } // namespace
@@ -142,8 +144,7 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
     EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, 0);
     EXPECT_EQ (watch.buildsOn (messageThread), buildsBefore);
 
-    // the next block takes it; the reference switches at once in the same block
-    reference.getSpaceLoader().swapInNewConv (reference.getSpaceLoader().loadIRSync (longestSpace), true);
+    // the next block takes it
     const auto pickedUp = playback.output.size();
     const int after = (int) (1.0 * rate) / blockSize;
     playback.play (1);
@@ -153,27 +154,26 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
     alone.play (after - 1);
     const auto end = playback.output.size();
 
-    // after the 20 ms (two blocks) only the new space is heard, as it sounds alone
+    // after the 20 ms (two blocks) only the new space is heard, as it sounds
+    // having heard everything played (within the rounding of the priming)
     const auto faded = pickedUp + 2 * (size_t) blockSize;
     float largestDifference = 0.0f;
     for (auto i = faded; i < end; ++i)
         largestDifference = juce::jmax (largestDifference, std::abs (playback.output[i] - alone.output[i]));
-    EXPECT_LT (largestDifference, 1.0e-6f);
+    EXPECT_LT (largestDifference, 1.0e-5f * alone.peak (faded, end));
     EXPECT_FALSE (processor.getSpaceLoader().getEngineSlots().snapshot().hasRetired);
 
     // Mixing the old space's output b and the new one's a with a weight w
     // that rises by 1/960 a sample, a step is at most the larger of their own
-    // steps plus |a - b| / 960. The new space's own steps are taken once it has
-    // played for 20 ms: right after its switch the reference still starts
-    // from silence.
+    // steps plus |a - b| / 960. The new space's own steps are taken after the fade.
     const float newStep = alone.largestStep (faded, end);
     const float peaks = playback.peak (settled - (size_t) rate / 2, settled) + alone.peak (pickedUp, end);
     const float allowed = juce::jmax (steadyStep, newStep) + peaks / (float) xfadeSteps + 1.0e-6f;
     const float largest = playback.largestStep (pickedUp, end);
     EXPECT_LT (largest, allowed) << "the old space's steps " << steadyStep << ", the new one's " << newStep;
 
-    // switched at once, the output jumps by the old space's output at that sample
-    const float immediateStep = alone.largestStep (pickedUp, pickedUp + 1);
+    // switched at once, the output would jump from the old space's to the new one's
+    const float immediateStep = std::abs (alone.output[pickedUp] - playback.output[pickedUp - 1]);
 
     RecordProperty ("largestStepDuringTheFade", juce::String (playback.largestStep (pickedUp, faded), 6).toStdString());
     RecordProperty ("largestStepAfterPick", juce::String (largest, 6).toStdString());

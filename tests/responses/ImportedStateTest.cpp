@@ -160,10 +160,21 @@ TEST (ImportedState, ChangingSpaceSwitchesToTheSpaceAndKeepsTheImportToGoBackTo)
     EXPECT_EQ (currentSpace (processor), SpaceLoader::importedSpace);
     EXPECT_GT (processor.getSpaceLoader().getEngineSlots().snapshot().xfadeCountdown, 0); // crossfaded in like a pick
 
+    // a change waits for the crossfade in progress to end, then comes in with its own
+    const auto pickedUp = [&processor] (int space)
+    {
+        for (int blocks = 0; blocks < 64; ++blocks)
+        {
+            processSilence (processor, 1, block);
+            if (currentSpace (processor) == space)
+                return true;
+        }
+        return false;
+    };
+
     setPlain (processor, ID::space, 4.0f);
     ASSERT_TRUE (waitForLoader (processor));
-    processSilence (processor, 1, block);
-    EXPECT_EQ (currentSpace (processor), 4);
+    EXPECT_TRUE (pickedUp (4));
     EXPECT_GT (processor.getSpaceLoader().getEngineSlots().snapshot().xfadeCountdown, 0);
     const auto element = importer.stateElement();
     ASSERT_NE (element, nullptr);
@@ -171,14 +182,12 @@ TEST (ImportedState, ChangingSpaceSwitchesToTheSpaceAndKeepsTheImportToGoBackTo)
 
     importer.pickImported();
     ASSERT_TRUE (waitForLoader (processor));
-    processSilence (processor, 1, block);
-    EXPECT_EQ (currentSpace (processor), SpaceLoader::importedSpace);
+    EXPECT_TRUE (pickedUp (SpaceLoader::importedSpace));
 
     // the space the parameter already holds, picked in the editor
     processor.pickSpace (4);
     ASSERT_TRUE (waitForLoader (processor));
-    processSilence (processor, 1, block);
-    EXPECT_EQ (currentSpace (processor), 4);
+    EXPECT_TRUE (pickedUp (4));
 }
 
 TEST (ImportedState, ANewSessionRateResamplesFromTheOriginal)
