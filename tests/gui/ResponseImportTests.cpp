@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "PixelProbes.h"
+#include "Screenshots.h"
 #include "responses/ResponseState.h"
 #include "spaces/SpaceEngine.h"
 
@@ -15,16 +16,19 @@ struct ResponseFile
 {
     juce::TemporaryFile file { ".flac" };
 
-    explicit ResponseFile (int seed = 7)
+    explicit ResponseFile (int seed = 7) { write (file.getFile(), seed, 24000, 5000.0f); }
+
+    // A stereo noise of `frames` at 48 kHz decaying by e every `decay` samples, as a 24-bit FLAC.
+    static void write (const juce::File& target, int seed, int frames, float decay)
     {
-        juce::AudioBuffer<float> audio (2, 24000);
+        juce::AudioBuffer<float> audio (2, frames);
         juce::Random random (seed);
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < audio.getNumSamples(); ++i)
-                audio.setSample (channel, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-(float) i / 5000.0f));
+                audio.setSample (channel, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-(float) i / decay));
 
         juce::FlacAudioFormat flac;
-        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (file.getFile().createOutputStream().release(), 48000.0, 2, 24, {}, 5));
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (target.createOutputStream().release(), 48000.0, 2, 24, {}, 5));
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
 
@@ -190,4 +194,26 @@ TEST_F (ResponseImportEditor, ADamagedResponseInARestoredStateIsSaidInTheEditor)
                                     { return editor->getResponseMessage().isNotEmpty(); }));
     EXPECT_TRUE (editor->getResponseMessage().contains ("could not be read"));
     EXPECT_EQ (spaceBox().getSelectedId(), 6);
+}
+
+TEST_F (ResponseImportEditor, WritesAScreenshotWithAnImportedResponse)
+{
+    // a file named as a user's own recording would be, longer than the others
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto file = folder.getFile().getChildFile ("Stairwell.flac");
+    ResponseFile::write (file, 11, 96000, 16000.0f);
+
+    setParameter (brakvel::ID::reverb, 65.0f);
+    editor->responseChosen (file);
+    ASSERT_TRUE (waitUntilImportedPlays());
+    pumpMessages (50);
+
+    const auto picture = snapshot();
+    EXPECT_EQ (spaceBox().getText(), "Stairwell.flac");
+
+    const auto directory = screenshotDirectory();
+    ASSERT_TRUE (directory.createDirectory());
+    ASSERT_TRUE (writePng (picture, directory.getChildFile ("editor-response.png")));
+    folder.getFile().deleteRecursively();
 }

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "Screenshots.h"
 
 #include <set>
 
@@ -6,23 +7,6 @@ namespace brakvel::test
 {
 namespace
 {
-// Screenshots land in the build tree, next to where the tests run, unless
-// BRAKVEL_SCREENSHOT_DIR says otherwise.
-juce::File screenshotDirectory()
-{
-    const auto chosen = juce::SystemStats::getEnvironmentVariable ("BRAKVEL_SCREENSHOT_DIR", {});
-    return chosen.isNotEmpty() ? juce::File (chosen)
-                               : juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
-}
-
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
