@@ -365,4 +365,67 @@ TEST (RealtimeSanitizer, FullRetirementQueueLeavesTheEngineParked)
     processor.getSpaceLoader().pollLoader();
 }
 } // namespace
+
+// An imported response comes in while blocks run, is rebuilt at another Length
+// and is left for a space: every pick-up, catch-up and crossfade on the audio
+// thread, with the response resampled from 44.1 kHz to the session's 48 kHz.
+TEST (RealtimeSanitizer, ImportedResponseComesInIsCutAndIsLeftWhileBlocksRun)
+{
+    const juce::TemporaryFile file (".wav");
+    {
+        juce::AudioBuffer<float> audio (2, 22050);
+        juce::Random random (3);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (channel, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-(float) i / 4000.0f));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.getFile().createOutputStream().release(), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    BrakvelAudioProcessor processor;
+    setEveryStageActive (processor);
+    processor.prepareToPlay (48000.0, 256);
+    AudioThread audio (processor, 256);
+    audio.run (20);
+    PacedBlocks blocks (audio, 256);
+
+    const auto playing = [&processor] (int space)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            processor.getSpaceLoader().pollLoader();
+            const auto slots = processor.getSpaceLoader().getEngineSlots().snapshot();
+            if (slots.currentSpace == space && ! slots.hasParked && slots.xfadeCountdown == 0)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return false;
+    };
+
+    const auto imported = processor.getResponseImporter().importFileNow (file.getFile());
+    ASSERT_TRUE (imported.error.isEmpty()) << imported.error;
+    EXPECT_TRUE (playing (SpaceLoader::importedSpace));
+    const int fullLength = processor.getSpaceLoader().getEngineSlots().getActiveResponseLength();
+
+    setPlain (processor, ID::length, 40.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (processor.getSpaceLoader().getEngineSlots().getActiveResponseLength() >= fullLength && std::chrono::steady_clock::now() < end)
+    {
+        processor.getSpaceLoader().pollLoader();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_LT (processor.getSpaceLoader().getEngineSlots().getActiveResponseLength(), fullLength);
+    EXPECT_TRUE (playing (SpaceLoader::importedSpace));
+
+    setPlain (processor, ID::space, 3.0f);
+    EXPECT_TRUE (playing (3));
+
+    blocks.stop();
+    processor.getSpaceLoader().pollLoader();
+    EXPECT_TRUE (audio.outputWasFinite());
+}
 } // namespace brakvel::realtime
