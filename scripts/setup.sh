@@ -24,7 +24,7 @@ build_packages=(
 )
 
 test_packages=(
-  libbenchmark-dev libzita-convolver-dev
+  libbenchmark-dev libzita-convolver-dev libsamplerate0-dev
   clang-22 libclang-rt-22-dev
   clang-format-14
   xdotool jackd2
