@@ -1,7 +1,8 @@
 // Which resampler imports a response: the one the plug-in uses (libsoxr at its
 // very-high quality, through resampleResponse) beside libsamplerate at its best
 // sinc quality, on the conversions imports make. Each converts 10 s of stereo
-// made of steady sines, so the exact answer at the new rate is known: the
+// made of steady sines (those below 86 % of the lower rate's Nyquist
+// frequency), so the exact answer at the new rate is known: the
 // error is the difference from it over the middle 8 s (the ends hold the
 // filters' edges), relative to the signal, in dB. Going down from 96 kHz the
 // input also holds a loud sine above the new Nyquist frequency, which the
@@ -99,13 +100,19 @@ void runResampler (benchmark::State& state)
     const double fromRate = (double) state.range (1);
     const double toRate = (double) state.range (2);
 
-    // above the new Nyquist frequency, when there is one to cut
-    auto input = inBand;
+    // the tones both rates hold, up to 86 % of the lower Nyquist frequency
+    std::vector<Tone> kept;
+    for (const auto& tone : inBand)
+        if (tone.frequency < 0.43 * juce::jmin (fromRate, toRate))
+            kept.push_back (tone);
+
+    // and above the new Nyquist frequency, when there is one to cut
+    auto input = kept;
     if (fromRate > toRate)
         input.push_back ({ 0.5 * toRate + 4000.0, 0.3, 0.5 });
 
     const auto audio = tones (fromRate, 10.0, input);
-    const auto expected = tones (toRate, 10.0, inBand);
+    const auto expected = tones (toRate, 10.0, kept);
     std::vector<double> times;
     double error = 0.0;
 
