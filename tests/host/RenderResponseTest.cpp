@@ -5,6 +5,7 @@
 #include "AudioFiles.h"
 #include "HostFixture.h"
 #include "StateReading.h"
+#include "../responses/ResponseFiles.h"
 
 using namespace brakvel;
 
@@ -39,16 +40,6 @@ protected:
 
     test::ScratchFolder folder;
 };
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST_F (RenderResponse, TheSavedStateRendersTheSameToTheBit)
@@ -69,8 +60,8 @@ TEST_F (RenderResponse, TheSavedStateRendersTheSameToTheBit)
     ASSERT_EQ (test::runRender (plainSpace, folder.get()).exitCode, 0);
 
     const auto imported = read ("imported.wav");
-    EXPECT_TRUE (identical (imported.samples, read ("restored.wav").samples));
-    EXPECT_FALSE (identical (imported.samples, read ("space.wav").samples)); // it is not the space
+    EXPECT_TRUE (test::sameSamples (imported.samples, read ("restored.wav").samples));
+    EXPECT_FALSE (test::sameSamples (imported.samples, read ("space.wav").samples)); // it is not the space
 
     // the plug-in's block in the state carries the response
     juce::MemoryBlock saved;
@@ -90,7 +81,7 @@ TEST_F (RenderResponse, ReverseRendersTheResponseBackwards)
     backwards.addArray ({ "backwards.wav", "--reverse" });
     ASSERT_EQ (test::runRender (forwards, folder.get()).exitCode, 0);
     ASSERT_EQ (test::runRender (backwards, folder.get()).exitCode, 0);
-    EXPECT_FALSE (identical (read ("forwards.wav").samples, read ("backwards.wav").samples));
+    EXPECT_FALSE (test::sameSamples (read ("forwards.wav").samples, read ("backwards.wav").samples));
 }
 
 TEST_F (RenderResponse, ABadResponseIsOneLineExitOneAndNothingWritten)
