@@ -351,7 +351,10 @@ TEST (RealtimeSanitizer, FullRetirementQueueLeavesTheEngineParked)
     {
         processor.getSpaceLoader().requestIR (swap % 2 == 0 ? 27 : 20);
         ASSERT_TRUE (waitForLoader (processor));
-        audio.runBlock (256);
+        // the swap's 20 ms crossfade (960 samples) ends within four blocks, and
+        // the next ones let the engine faded out go (a parked engine waits
+        // while a crossfade runs)
+        audio.run (6);
         refused = processor.getSpaceLoader().getEngineSlots().snapshot().hasParked;
     }
 
