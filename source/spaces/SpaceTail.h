@@ -48,8 +48,8 @@ public:
     void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
 
     // Before the audio thread plays this tail (on the thread standing in for
-    // it): takes `numSamples` of input that others played, in pieces no longer
-    // than `scratch` (two channels) holds, read from `source` from `from` on.
+    // it): takes `numSamples` of input that others played, read from `source`
+    // from `from` on, in pieces of at most what `scratch` (two channels) holds.
     // Afterwards the output of the input that follows is what it would be had
     // the tail heard that input as it was played: the input spectra its later
     // chunks read are kept and the chunks still to be heard with all their
