@@ -19,10 +19,6 @@ sanitizer_tree() {
 echo "== ThreadSanitizer: threaded tests"
 sanitizer_tree thread "$root/build-tsan"
 cmake --build "$root/build-tsan" -j "$jobs" --target brakvel-spaces-tests
-# The primed-engine oracle feeds its real-time engines as fast as it can, far
-# ahead of any host's pace: the tail worker can then still be reading input the
-# feed has already written over, which this tool reports (a known finding, to
-# be settled in the tail's input history). It runs in the Release suite.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$root/build-tsan" --output-on-failure -L spaces -R "ThreadStress|Loader|Crossfade|WarmStart|RealTimeLengthChange" \
-  -E "WarmStart.PrimedEngineContinuesAsIfItHadPlayedAllAlong" --timeout 900
+  ctest --test-dir "$root/build-tsan" --output-on-failure -L spaces -R "ThreadStress|Loader|Crossfade|WarmStart|RealTimeLengthChange|InputHistory" \
+  --timeout 900

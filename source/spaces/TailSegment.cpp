@@ -15,10 +15,12 @@ juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
 
 //==============================================================================
 InputHistory::InputHistory (int numChannels, int capacity)
-    : channels ((size_t) numChannels, std::vector<float> ((size_t) capacity, 0.0f)),
-      mask (capacity - 1)
+    : mask (capacity - 1)
 {
     jassert (juce::isPowerOfTwo (capacity));
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        channels.push_back (std::make_unique<std::atomic<float>[]> ((size_t) capacity)); // zeros
 }
 
 void InputHistory::write (const juce::dsp::AudioBlock<const float>& block, size_t offset, size_t numSamples) noexcept
@@ -26,15 +28,16 @@ void InputHistory::write (const juce::dsp::AudioBlock<const float>& block, size_
     const auto position = numWritten.load (std::memory_order_relaxed);
     const auto sourceChannels = block.getNumChannels();
 
+    writeEnd.store (position + (juce::int64) numSamples, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
     for (size_t channel = 0; channel < channels.size(); ++channel)
     {
         const auto* source = block.getChannelPointer (juce::jmin (channel, sourceChannels - 1)) + offset;
-        auto& ring = channels[channel];
-        const int first = (int) (position & mask);
-        const int firstPart = juce::jmin ((int) numSamples, mask + 1 - first);
+        auto* ring = channels[channel].get();
 
-        std::copy (source, source + firstPart, ring.data() + first);
-        std::copy (source + firstPart, source + numSamples, ring.data());
+        for (size_t i = 0; i < numSamples; ++i)
+            ring[(size_t) ((position + (juce::int64) i) & mask)].store (source[i], std::memory_order_relaxed);
     }
 
     numWritten.store (position + (juce::int64) numSamples, std::memory_order_release);
@@ -51,12 +54,10 @@ void InputHistory::read (int channel, juce::int64 from, int count, float* dest) 
         from = 0;
     }
 
-    const auto& ring = channels[(size_t) channel];
-    const int first = (int) (from & mask);
-    const int firstPart = juce::jmin (count, mask + 1 - first);
+    const auto* ring = channels[(size_t) channel].get();
 
-    std::copy (ring.data() + first, ring.data() + first + firstPart, dest);
-    std::copy (ring.data(), ring.data() + (count - firstPart), dest + firstPart);
+    for (int i = 0; i < count; ++i)
+        dest[i] = ring[(size_t) ((from + i) & mask)].load (std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -159,6 +160,8 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
     int holders[maximumParts];
     jassert (partsInUse <= maximumParts);
 
+    int earliestPartRead = 0; // the farthest part whose input this call transforms
+
     for (int part = 1; part < partsInUse; ++part)
     {
         holders[part] = holderOf (chunk - part);
@@ -180,6 +183,7 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
 
             transformInput (chunk - part, input, copy);
             holders[part] = workerWriter;
+            earliestPartRead = part;
         }
     }
 
@@ -197,6 +201,13 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
     // each channel's products summed in the order of the partitions
     for (int part = 0; part < partsInUse; ++part)
         accumulatePart (chunk, part, part == 0 ? copy : copies[holders[part]], copy);
+
+    // A worker descheduled for a whole ring's worth of input (a host feeding a
+    // real-time engine far faster than real time) may have read input the
+    // writer was already replacing: the chunk is then not published, and the
+    // audio thread computes it when it is due.
+    if (writer == workerWriter && ! input.heldSince ((chunk - earliestPartRead - 1) * partitionSize))
+        return false;
 
     finishChunk (chunk, copy);
     return true;

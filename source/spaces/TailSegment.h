@@ -11,6 +11,11 @@ namespace brakvel
 // The input of one engine, kept for the tail: written by the audio thread only,
 // read by whoever computes a chunk of the tail. Long enough that a reader always
 // finds the two partitions it needs while the writer runs on.
+//
+// A reader on another thread may still be reading when a writer far ahead of
+// it comes round the ring: the samples are atomics (relaxed, so plain moves),
+// and the writer announces how far it is about to write before it writes, so
+// such a reader can tell afterwards whether what it read was intact.
 class InputHistory
 {
 public:
@@ -23,6 +28,14 @@ public:
     // first sample read as silence. The caller has checked that they were written.
     void read (int channel, juce::int64 from, int count, float* dest) const noexcept;
 
+    // After reads from position `from` on: whether the writer had not yet begun
+    // to write over any of them while they were read.
+    bool heldSince (juce::int64 from) const noexcept
+    {
+        std::atomic_thread_fence (std::memory_order_acquire);
+        return writeEnd.load (std::memory_order_relaxed) - from <= (juce::int64) (mask + 1);
+    }
+
     juce::int64 getNumWritten() const noexcept { return numWritten.load (std::memory_order_acquire); }
 
     // Whether the samples from `from` on are still in the ring with half of it to
@@ -32,9 +45,10 @@ public:
     int getNumChannels() const noexcept { return (int) channels.size(); }
 
 private:
-    std::vector<std::vector<float>> channels;
+    std::vector<std::unique_ptr<std::atomic<float>[]>> channels;
     const int mask;
     std::atomic<juce::int64> numWritten { 0 };
+    std::atomic<juce::int64> writeEnd { 0 }; // numWritten plus the block being written
 };
 
 // One stretch [start, end) of a response, convolved by uniform partitioned
