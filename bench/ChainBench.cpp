@@ -10,6 +10,8 @@
 #include "dsp/PreDelay.h"
 #include "spaces/TailWorker.h"
 
+#include <ctime>
+
 using namespace brakvel;
 using namespace brakvel::bench;
 
@@ -22,9 +24,9 @@ void setPlain (BrakvelAudioProcessor& processor, const char* id, float plain)
 }
 
 // Every stage active: lo-fi, preamp, flutter, noise and width all away from neutral.
-std::unique_ptr<BrakvelAudioProcessor> makeChain (int space, int blockSize)
+std::unique_ptr<BrakvelAudioProcessor> makeChain (int space, int blockSize,
+                                                  std::unique_ptr<BrakvelAudioProcessor> processor = std::make_unique<BrakvelAudioProcessor>())
 {
-    auto processor = std::make_unique<BrakvelAudioProcessor>();
     setPlain (*processor, ID::lofi, 40.0f);
     setPlain (*processor, ID::preamp, 12.0f);
     setPlain (*processor, ID::flutter, 50.0f);
@@ -68,6 +70,58 @@ void runChain (benchmark::State& state)
     timeChainPaced (state, *processor, blockSize);
 
     state.SetLabel (BrakvelAudioProcessor::spaceNames[space].toStdString());
+    processor->releaseResources();
+}
+
+// The longest space paced like a host, every block size: one side of the
+// alternating rounds beside zita-convolver (scripts/bench.sh).
+void runPaced (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto processor = makeChain (longestSpace, blockSize);
+    timeChainPaced (state, *processor, blockSize);
+    processor->releaseResources();
+}
+
+// The longest space as a bounce renders it: offline, blocks back to back; the
+// speed is seconds of audio per second of wall-clock time, and the process's
+// CPU time beside it shows how many cores the bounce keeps busy.
+void runOffline (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto processor = std::unique_ptr<BrakvelAudioProcessor> (new BrakvelAudioProcessor());
+    processor->setNonRealtime (true);
+    processor = makeChain (longestSpace, blockSize, std::move (processor));
+
+    const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
+    const auto noise = makeNoise (blockSize * 64);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    auto processBlocks = [&] (int count)
+    {
+        for (int block = 0; block < count; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, noise, channel, (block % 64) * blockSize, blockSize);
+            processor->processBlock (buffer, midi);
+        }
+    };
+
+    for (auto _ : state)
+    {
+        processBlocks ((int) (benchRate / blockSize));
+        const auto cpuBefore = std::clock();
+        const auto before = Clock::now();
+        processBlocks (numBlocks);
+        const double wall = std::chrono::duration<double> (Clock::now() - before).count();
+        const double cpu = (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        const double audio = numBlocks * blockSize / benchRate;
+        state.counters["rtf"] = audio / wall;
+        state.counters["cpu_rtf"] = audio / cpu;
+        state.counters["cores_busy"] = cpu / wall;
+    }
+
     processor->releaseResources();
 }
 
@@ -216,6 +270,12 @@ void chainArguments (benchmark::internal::Benchmark* bench)
             bench->Args ({ space, block });
 }
 
+void blockArguments (benchmark::internal::Benchmark* bench)
+{
+    for (int block : blockSizes())
+        bench->Args ({ block });
+}
+
 void engineArguments (benchmark::internal::Benchmark* bench)
 {
     for (int space : { shortestSpace, typicalSpace, longestSpace })
@@ -224,6 +284,8 @@ void engineArguments (benchmark::internal::Benchmark* bench)
 }
 } // namespace
 
+BENCHMARK (runPaced)->Name ("Paced")->ArgNames ({ "block" })->Apply (blockArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runOffline)->Name ("Offline")->ArgNames ({ "block" })->Apply (blockArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runChain)->Name ("Chain")->ArgNames ({ "space", "block" })->Apply (chainArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runLofiStage)->Name ("LofiStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runNoiseStage)->Name ("NoiseStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);

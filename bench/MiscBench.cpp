@@ -200,24 +200,40 @@ double processCpuSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
-// Sixteen instances with the longest space, prepared and having processed one
-// block, then left alone as a host leaves plug-ins that are not playing: the
-// CPU time the whole process takes over two seconds, as a share of one core.
+// Sixteen instances with the longest space, prepared, then given one block
+// (arg 0) or twelve seconds of noise paced like a host (arg 12), then left
+// alone as a host leaves plug-ins that are not playing: the CPU time the whole
+// process takes over two seconds, as a share of one core.
 void runIdle (benchmark::State& state)
 {
     constexpr int count = 16;
+    constexpr int blockSize = 512;
     constexpr double seconds = 2.0;
+    const double secondsOfAudio = (double) state.range (0);
     std::vector<std::unique_ptr<BrakvelAudioProcessor>> processors;
-    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
     for (int i = 0; i < count; ++i)
     {
         processors.push_back (std::make_unique<BrakvelAudioProcessor>());
         setPlain (*processors.back(), ID::space, (float) longestSpace);
-        processors.back()->prepareToPlay (benchRate, 512);
+        processors.back()->prepareToPlay (benchRate, blockSize);
         buffer.clear();
         processors.back()->processBlock (buffer, midi);
+    }
+
+    if (secondsOfAudio > 0.0)
+    {
+        const auto noise = makeNoise (blockSize * 64);
+        timePacedBlocks ((int) (secondsOfAudio * benchRate / blockSize), blockSize, benchRate, [&] (int block)
+                         {
+                             for (auto& processor : processors)
+                             {
+                                 for (int channel = 0; channel < 2; ++channel)
+                                     buffer.copyFrom (channel, 0, noise, channel, (block % 64) * blockSize, blockSize);
+                                 processor->processBlock (buffer, midi);
+                             } });
     }
 
     // the builds and the far spectra settle first
@@ -235,8 +251,8 @@ void runIdle (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (runMemory)->Name ("Memory")->ArgNames ({ "instances" })->Arg (1)->Arg (8)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (runIdle)->Name ("Idle")->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runMemory)->Name ("Memory")->ArgNames ({ "instances" })->Arg (1)->Arg (8)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runIdle)->Name ("Idle")->ArgNames ({ "seconds_of_audio" })->Arg (0)->Arg (12)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runBuild)->Name ("Build")->ArgNames ({ "space", "rate" })->Apply (buildArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runOpenEditor)->Name ("OpenEditor")->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runSilenceAfterSound)->Name ("SilenceAfterSound")->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,11 +1,15 @@
-// brakvel-bench-report RESULTS.json MEMORY.json BUNDLE_BYTES PNG [MEMORY_EIGHT.json]
-// Prints the benchmark figures as markdown and draws RTF and p99.9 against the
-// block size, ours beside zita-convolver's, into PNG.
+// brakvel-bench-report RESULTS_DIR BUNDLE_BYTES PNG
+// RESULTS_DIR holds results.json, memory-1/8/16.json and the alternating rounds
+// round-N-ours.json and round-N-zita.json (scripts/bench.sh). Prints the figures
+// as markdown and draws RTF and p99.9 against the block size, ours beside
+// zita-convolver's (medians of the rounds), into PNG.
 #include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -61,31 +65,126 @@ juce::String fixed (double value, int decimals)
 
 const int blocks[] = { 32, 64, 128, 256, 512, 1024, 2048 };
 
-void printTables (const std::multimap<std::string, Run>& runs, const std::multimap<std::string, Run>& memory, double bundleBytes,
-                  const std::multimap<std::string, Run>& memoryEight)
+using Runs = std::multimap<std::string, Run>;
+
+// One figure over the rounds: its median and its spread.
+struct Spread
 {
-    std::cout << "### Longest space (Abandoned Shipyard, 421,596 frames), whole chain, 48 kHz, beside zita-convolver\n\n"
-              << "zita-convolver convolves only, with no latency except at 32 samples, where its smallest partition "
-                 "(64) gives it 32 samples of latency.\n\n"
-              << "| Block | Budget (ms) | RTF | mean (ms) | p99 (ms) | p99.9 (ms) | max (ms) | p99.9 / budget | zita RTF | zita p99.9 (ms) | RTF / zita's |\n"
-              << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    double median = 0.0, lowest = 0.0, highest = 0.0;
+    bool valid = false;
+};
 
-    for (int block : blocks)
+Spread spreadOf (std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    const double median = values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+    return { median, values.front(), values.back(), true };
+}
+
+juce::String show (const Spread& spread, int decimals)
+{
+    if (! spread.valid)
+        return "n/a";
+    return fixed (spread.median, decimals) + " (" + fixed (spread.lowest, decimals) + "–" + fixed (spread.highest, decimals) + ")";
+}
+
+// The alternating rounds: ours (paced and offline) and zita-convolver's, round by round.
+struct Rounds
+{
+    std::vector<Runs> ours, zita;
+
+    // a counter of one family at one block size, round by round
+    std::vector<double> values (const std::vector<Runs>& side, const char* family, int block, const char* counter) const
     {
-        const auto* ours = find (runs, "Chain", { { "space", 2 }, { "block", block } });
-        const auto* zita = find (runs, "Zita", { { "block", block } });
-        if (ours == nullptr)
-            continue;
-
-        std::cout << "| " << block << " | " << fixed (ours->get ("budget_ms"), 3) << " | " << fixed (ours->get ("rtf"), 1)
-                  << " | " << fixed (ours->get ("mean_ms"), 3) << " | " << fixed (ours->get ("p99_ms"), 3)
-                  << " | " << fixed (ours->get ("p999_ms"), 3) << " | " << fixed (ours->get ("max_ms"), 3)
-                  << " | " << fixed (ours->get ("p999_pct_budget"), 1) << " % | "
-                  << (zita != nullptr ? fixed (zita->get ("rtf"), 1) : juce::String ("n/a")) << " | "
-                  << (zita != nullptr ? fixed (zita->get ("p999_ms"), 3) : juce::String ("n/a")) << " | "
-                  << (zita != nullptr ? fixed (ours->get ("rtf") / zita->get ("rtf"), 2) : juce::String ("n/a")) << " |\n";
+        std::vector<double> result;
+        for (const auto& runs : side)
+            if (const auto* run = find (runs, family, { { "block", block } }))
+                result.push_back (run->get (counter));
+        return result;
     }
 
+    // ours / zita's, taken pair by pair (each round's two runs ran back to back)
+    std::vector<double> ratios (const char* family, int block) const
+    {
+        std::vector<double> result;
+        for (size_t round = 0; round < std::min (ours.size(), zita.size()); ++round)
+        {
+            const auto* a = find (ours[round], family, { { "block", block } });
+            const auto* b = find (zita[round], "Zita", { { "block", block } });
+            if (a != nullptr && b != nullptr && b->get ("rtf") > 0.0)
+                result.push_back (a->get ("rtf") / b->get ("rtf"));
+        }
+        return result;
+    }
+};
+
+void printRounds (const Rounds& rounds)
+{
+    std::cout << "### Longest space (Abandoned Shipyard, 421,596 frames), whole chain, 48 kHz, beside zita-convolver\n\n"
+              << "Medians of " << rounds.ours.size() << " alternating rounds (ours, zita-convolver, ours, …), with the lowest and "
+                 "highest in brackets. Paced: blocks at a host's pace; offline: back to back, as a bounce. zita-convolver "
+                 "convolves only, paced, with no latency except at 32 samples, where its smallest partition (64) gives it 32 "
+                 "samples of latency; its speed counts the time of its process call, not its own threads'.\n\n"
+              << "| Block | paced RTF | paced p99.9 / budget | offline RTF | offline cores busy | zita RTF | paced / zita | offline / zita |\n"
+              << "|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+
+    for (int block : blocks)
+        std::cout << "| " << block << " | " << show (spreadOf (rounds.values (rounds.ours, "Paced", block, "rtf")), 0)
+                  << " | " << show (spreadOf (rounds.values (rounds.ours, "Paced", block, "p999_pct_budget")), 1) << " %"
+                  << " | " << show (spreadOf (rounds.values (rounds.ours, "Offline", block, "rtf")), 0)
+                  << " | " << show (spreadOf (rounds.values (rounds.ours, "Offline", block, "cores_busy")), 2)
+                  << " | " << show (spreadOf (rounds.values (rounds.zita, "Zita", block, "rtf")), 0)
+                  << " | " << show (spreadOf (rounds.ratios ("Paced", block)), 2)
+                  << " | " << show (spreadOf (rounds.ratios ("Offline", block)), 2) << " |\n";
+}
+
+void printGoals (const Rounds& rounds, const Runs& runs, const std::map<int, Runs>& memory)
+{
+    std::cout << "\n### Goals (medians of the rounds)\n\n| Goal | Measured | Met |\n|---|---|---|\n";
+    const auto row = [] (const juce::String& goal, const juce::String& measured, bool met)
+    { std::cout << "| " << goal << " | " << measured << " | " << (met ? "yes" : "**no**") << " |\n"; };
+
+    for (const char* family : { "Paced", "Offline" })
+    {
+        double worst = 1.0e9;
+        int worstBlock = 0;
+        for (int block : blocks)
+        {
+            const auto ratio = spreadOf (rounds.ratios (family, block));
+            if (ratio.valid && ratio.median < worst)
+            {
+                worst = ratio.median;
+                worstBlock = block;
+            }
+        }
+        if (worstBlock > 0)
+            row (juce::String (family) + " speed ≥ 1.5 × zita-convolver's at every block size",
+                 "lowest " + fixed (worst, 2) + " × at " + juce::String (worstBlock), worst >= 1.5);
+    }
+
+    const auto p999 = spreadOf (rounds.values (rounds.ours, "Paced", 64, "p999_pct_budget"));
+    if (p999.valid)
+        row ("Paced p99.9 at 64 samples ≤ 10 % of the budget", fixed (p999.median, 1) + " %", p999.median <= 10.0);
+
+    const auto memoryOf = [&memory] (int count)
+    {
+        const auto it = memory.find (count);
+        const auto* run = it == memory.end() ? nullptr : find (it->second, "Memory", { { "instances", count } });
+        return run != nullptr ? run->get ("resident_mb") : 0.0;
+    };
+    if (memoryOf (1) > 0.0 && memoryOf (8) > 0.0)
+        row ("8 instances ≤ 2.5 × one instance's memory", fixed (memoryOf (8) / memoryOf (1), 2) + " ×", memoryOf (8) <= 2.5 * memoryOf (1));
+
+    if (const auto* idle = find (runs, "Idle", { { "seconds_of_audio", 12 } }))
+        row ("16 idle instances ≤ 1 % of a core, after 12 s of audio", fixed (idle->get ("idle_cpu_pct"), 2) + " %",
+             idle->get ("idle_cpu_pct") <= 1.0);
+}
+
+void printTables (const Runs& runs, const std::map<int, Runs>& memory, double bundleBytes)
+{
     std::cout << "\n### Whole chain, every block size: RTF (p99.9 as a share of the budget)\n\n| Space |";
     for (int block : blocks)
         std::cout << " " << block << " |";
@@ -155,20 +254,24 @@ void printTables (const std::multimap<std::string, Run>& runs, const std::multim
     std::cout << "\n### Other figures\n\n| Figure | Value |\n|---|---:|\n";
     if (const auto* editor = find (runs, "OpenEditor", {}))
         std::cout << "| Open the editor (construct and paint once), median | " << fixed (editor->get ("open_ms"), 1) << " ms |\n";
-    const auto* one = find (memory, "Memory", { { "instances", 1 } });
-    const auto* eight = find (memoryEight, "Memory", { { "instances", 8 } });
-    if (one != nullptr)
-        std::cout << "| Memory of one instance with the longest space (RSS growth, 48 kHz / 512, after 12 s of noise paced like a host) | "
-                  << fixed (one->get ("resident_mb"), 1) << " MB |\n";
-    if (eight != nullptr)
-        std::cout << "| Memory of eight instances with the longest space (same) | " << fixed (eight->get ("resident_mb"), 1) << " MB"
-                  << (one != nullptr && one->get ("resident_mb") > 0.0
-                          ? " (" + fixed (eight->get ("resident_mb") / one->get ("resident_mb"), 2) + " × one)"
-                          : juce::String())
-                  << " |\n";
-    if (const auto* idle = find (runs, "Idle", {}))
-        std::cout << "| CPU of sixteen idle instances (longest space, prepared, not processing), whole process | "
-                  << fixed (idle->get ("idle_cpu_pct"), 2) << " % of one core |\n";
+    double oneInstance = 0.0;
+    for (const auto& [count, results] : memory)
+        if (const auto* run = find (results, "Memory", { { "instances", count } }))
+        {
+            const double megabytes = run->get ("resident_mb");
+            if (count == 1)
+                oneInstance = megabytes;
+            std::cout << "| Memory of " << count << (count == 1 ? " instance" : " instances")
+                      << " with the longest space (RSS growth, 48 kHz / 512, after 12 s of noise paced like a host) | "
+                      << fixed (megabytes, 1) << " MB"
+                      << (count > 1 && oneInstance > 0.0 ? " (" + fixed (megabytes / oneInstance, 2) + " × one)" : juce::String())
+                      << " |\n";
+        }
+    for (int seconds : { 0, 12 })
+        if (const auto* idle = find (runs, "Idle", { { "seconds_of_audio", seconds } }))
+            std::cout << "| CPU of sixteen idle instances (longest space, prepared, "
+                      << (seconds == 0 ? juce::String ("one block processed") : "after " + juce::String (seconds) + " s of noise")
+                      << ", then no processing), whole process | " << fixed (idle->get ("idle_cpu_pct"), 2) << " % of one core |\n";
     if (const auto* silence = find (runs, "SilenceAfterSound", {}))
         std::cout << "| 20 s of silence after noise, longest space, 128-sample blocks: mean / p99.9 / max per block | "
                   << fixed (silence->get ("mean_ms"), 3) << " / " << fixed (silence->get ("p999_ms"), 3) << " / " << fixed (silence->get ("max_ms"), 3)
@@ -251,21 +354,21 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
     }
 }
 
-void drawChart (const std::multimap<std::string, Run>& runs, const juce::File& png)
+void drawChart (const Rounds& rounds, const juce::File& png)
 {
     std::vector<juce::Point<double>> oursRtf, zitaRtf, oursP999, zitaP999;
+    const auto add = [] (std::vector<juce::Point<double>>& series, int block, const Spread& spread)
+    {
+        if (spread.valid)
+            series.push_back ({ (double) block, spread.median });
+    };
+
     for (int block : blocks)
     {
-        if (const auto* run = find (runs, "Chain", { { "space", 2 }, { "block", block } }))
-        {
-            oursRtf.push_back ({ (double) block, run->get ("rtf") });
-            oursP999.push_back ({ (double) block, run->get ("p999_pct_budget") });
-        }
-        if (const auto* run = find (runs, "Zita", { { "block", block } }))
-        {
-            zitaRtf.push_back ({ (double) block, run->get ("rtf") });
-            zitaP999.push_back ({ (double) block, run->get ("p999_pct_budget") });
-        }
+        add (oursRtf, block, spreadOf (rounds.values (rounds.ours, "Paced", block, "rtf")));
+        add (oursP999, block, spreadOf (rounds.values (rounds.ours, "Paced", block, "p999_pct_budget")));
+        add (zitaRtf, block, spreadOf (rounds.values (rounds.zita, "Zita", block, "rtf")));
+        add (zitaP999, block, spreadOf (rounds.values (rounds.zita, "Zita", block, "p999_pct_budget")));
     }
 
     juce::Image image (juce::Image::RGB, 1200, 480, true);
@@ -293,17 +396,32 @@ void drawChart (const std::multimap<std::string, Run>& runs, const juce::File& p
 
 int main (int argc, char** argv)
 {
-    if (argc < 5)
+    if (argc != 4)
     {
-        std::cerr << "usage: brakvel-bench-report RESULTS.json MEMORY.json BUNDLE_BYTES PNG [MEMORY_EIGHT.json]\n";
+        std::cerr << "usage: brakvel-bench-report RESULTS_DIR BUNDLE_BYTES PNG\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto runs = readRuns (juce::File (juce::String (argv[1])));
-    const auto memory = readRuns (juce::File (juce::String (argv[2])));
-    const auto memoryEight = argc > 5 ? readRuns (juce::File (juce::String (argv[5]))) : std::multimap<std::string, Run> {};
-    printTables (runs, memory, juce::String (argv[3]).getDoubleValue(), memoryEight);
-    drawChart (runs, juce::File (juce::String (argv[4])));
+    const juce::File directory (juce::String (argv[1]));
+    const auto runs = readRuns (directory.getChildFile ("results.json"));
+
+    std::map<int, Runs> memory;
+    for (int count : { 1, 8, 16 })
+        if (directory.getChildFile ("memory-" + juce::String (count) + ".json").existsAsFile())
+            memory[count] = readRuns (directory.getChildFile ("memory-" + juce::String (count) + ".json"));
+
+    Rounds rounds;
+    for (int round = 1; directory.getChildFile ("round-" + juce::String (round) + "-ours.json").existsAsFile(); ++round)
+    {
+        rounds.ours.push_back (readRuns (directory.getChildFile ("round-" + juce::String (round) + "-ours.json")));
+        rounds.zita.push_back (readRuns (directory.getChildFile ("round-" + juce::String (round) + "-zita.json")));
+    }
+
+    printRounds (rounds);
+    std::cout << "\n";
+    printTables (runs, memory, juce::String (argv[2]).getDoubleValue());
+    printGoals (rounds, runs, memory);
+    drawChart (rounds, juce::File (juce::String (argv[3])));
     return 0;
 }
