@@ -125,9 +125,9 @@ void printRounds (const Rounds& rounds)
 {
     std::cout << "### Longest space (Abandoned Shipyard, 421,596 frames), whole chain, 48 kHz, beside zita-convolver\n\n"
               << "Medians of " << rounds.ours.size() << " alternating rounds (ours, zita-convolver, ours, …), with the lowest and "
-                 "highest in brackets. Paced: blocks at a host's pace; offline: back to back, as a bounce. zita-convolver "
-                 "convolves only, paced, with no latency except at 32 samples, where its smallest partition (64) gives it 32 "
-                 "samples of latency; its speed counts the time of its process call, not its own threads'.\n\n"
+                                                        "highest in brackets. Paced: blocks at a host's pace; offline: back to back, as a bounce. zita-convolver "
+                                                        "convolves only, paced, with no latency except at 32 samples, where its smallest partition (64) gives it 32 "
+                                                        "samples of latency; its speed counts the time of its process call, not its own threads'.\n\n"
               << "| Block | paced RTF | paced p99.9 / budget | offline RTF | offline cores busy | zita RTF | paced / zita | offline / zita |\n"
               << "|---:|---:|---:|---:|---:|---:|---:|---:|\n";
 
