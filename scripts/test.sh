@@ -13,7 +13,8 @@ echo "== Formatting"
 "$root/scripts/check-format.sh"
 
 echo "== Release build and tests"
-cmake -S "$root" -B "$root/build" "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=Release
+# the benchmarks are built (not run: scripts/bench.sh does that on a quiet machine) so they keep compiling
+cmake -S "$root" -B "$root/build" "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=Release -DBRAKVEL_BUILD_BENCHMARKS=ON
 cmake --build "$root/build" -j "$jobs"
 "$root/scripts/with-display.sh" ctest --test-dir "$root/build" --output-on-failure -j 1 --timeout 900
 
