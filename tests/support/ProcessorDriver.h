@@ -24,10 +24,10 @@ inline void setPlainFromAudioThread (BrakvelAudioProcessor& processor, const cha
         .join();
 }
 
-// Every wait of the tests: polls the condition until it holds; false when it
-// still does not after the timeout.
+// Every wait of the tests: polls the condition (every pollMs) until it holds;
+// false when it still does not after the timeout.
 template <typename Condition>
-bool waitUntil (Condition&& condition, int timeoutMs = 60000)
+bool waitUntil (Condition&& condition, int timeoutMs = 60000, int pollMs = 1)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 
@@ -36,7 +36,7 @@ bool waitUntil (Condition&& condition, int timeoutMs = 60000)
         if (std::chrono::steady_clock::now() > end)
             return false;
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::sleep_for (std::chrono::milliseconds (pollMs));
     }
 
     return true;
