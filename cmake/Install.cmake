@@ -59,15 +59,16 @@ if(TARGET Brakvel_Standalone)
     add_custom_target(BrakvelIcons ALL DEPENDS ${_icons})
 endif()
 
-# Manual pages, compressed as Debian installs them.
+# Manual pages, with the project's version, compressed as Debian installs them.
 set(_manuals "")
-foreach(page IN ITEMS "${PROJECT_SOURCE_DIR}/tools/render/doc/brakvel-render.1" "${_packaging}/brakvel.1")
-    get_filename_component(_name "${page}" NAME)
-    add_custom_command(OUTPUT "${_generated}/${_name}.gz"
-        COMMAND "${CMAKE_COMMAND}" -E make_directory "${_generated}"
-        COMMAND gzip -9 -n -c "${page}" > "${_generated}/${_name}.gz"
+foreach(template IN ITEMS "${PROJECT_SOURCE_DIR}/tools/render/doc/brakvel-render.1.in" "${_packaging}/brakvel.1.in")
+    get_filename_component(_name "${template}" NAME_WLE)
+    set(page "${_generated}/${_name}")
+    configure_file("${template}" "${page}" @ONLY)
+    add_custom_command(OUTPUT "${page}.gz"
+        COMMAND gzip -9 -n -c "${page}" > "${page}.gz"
         DEPENDS "${page}")
-    list(APPEND _manuals "${_generated}/${_name}.gz")
+    list(APPEND _manuals "${page}.gz")
 endforeach()
 add_custom_command(OUTPUT "${_generated}/changelog.gz"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${_generated}"

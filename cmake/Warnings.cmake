@@ -3,12 +3,28 @@ function(brakvel_warnings target)
     target_link_libraries(${target} PRIVATE
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        # -Wredundant-decls fires inside JUCE's own headers with g++ 12 (juce_core's
-        # system includes); it says nothing about our code.
-        target_compile_options(${target} PRIVATE -Wno-redundant-decls)
-        # g++ 12 reports -Wdangling-pointer inside JUCE 7.0.5's ListenerList (a false
-        # positive in the framework's module code compiled into our targets).
-        target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
+endfunction()
+
+# The framework's own sources compiled into our targets (the modules, the
+# plug-in client's utilities) are not ours to fix: with g++ 12 JUCE 7.0.5's
+# module code trips -Wredundant-decls (juce_core's system includes) and
+# -Wdangling-pointer (a false positive in its ListenerList). A source's own
+# options come after its target's, so these follow the framework's flags and
+# silence them for its files alone.
+function(brakvel_quiet_framework_sources)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        return()
+    endif()
+    set(sources "")
+    foreach(library IN LISTS ARGN)
+        get_target_property(library_sources ${library} INTERFACE_SOURCES)
+        if(library_sources)
+            list(APPEND sources ${library_sources})
+        endif()
+    endforeach()
+    list(FILTER sources INCLUDE REGEX "\\.(c|cpp|mm)$")
+    if(sources)
+        set_source_files_properties(${sources} DIRECTORY "${PROJECT_SOURCE_DIR}"
+            PROPERTIES COMPILE_OPTIONS "-Wno-redundant-decls;-Wno-dangling-pointer")
     endif()
 endfunction()

@@ -10,11 +10,21 @@
 
 namespace
 {
-// Pre-delay plus the deepest flutter, on top of the response itself.
-constexpr double maximumPreDelaySeconds = 0.22;
 // Before preparation: the longest response, at the lowest common rate.
 constexpr double longestResponseSeconds = 421596.0 / 44100.0;
+
+juce::StringArray makeSpaceNames()
+{
+    juce::StringArray names;
+
+    for (const auto& facts : brakvel::spaceFacts)
+        names.add (juce::String (facts.name));
+
+    return names;
+}
 } // namespace
+
+const juce::StringArray BrakvelAudioProcessor::spaceNames = makeSpaceNames();
 
 BrakvelAudioProcessor::BrakvelAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -61,9 +71,9 @@ double BrakvelAudioProcessor::getTailLengthSeconds() const
     const auto rate = getSampleRate();
 
     if (responseLength <= 0 || rate <= 0.0)
-        return longestResponseSeconds + maximumPreDelaySeconds;
+        return longestResponseSeconds + tailMarginSeconds;
 
-    return (double) responseLength / rate + maximumPreDelaySeconds;
+    return (double) responseLength / rate + tailMarginSeconds;
 }
 
 juce::AudioProcessorEditor* BrakvelAudioProcessor::createEditor()

@@ -3,7 +3,7 @@
 #include "Parameters.h"
 #include "dsp/ReverbChain.h"
 #include "responses/ResponseImporter.h"
-#include "spaces/RealtimeChecks.h"
+#include "RealtimeChecks.h"
 #include "spaces/SpaceLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,6 +28,9 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) BRAKVEL_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
 
+    // The tail beyond the response in use: the longest pre-delay plus the
+    // deepest flutter.
+    static constexpr double tailMarginSeconds = 0.22;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }

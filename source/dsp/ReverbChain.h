@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Parameters.h"
-#include "spaces/RealtimeChecks.h"
+#include "RealtimeChecks.h"
 #include "spaces/SpaceLoader.h"
 #include "Drive.h"
 #include "LofiPath.h"

@@ -40,7 +40,8 @@ Decoded decodeUnguarded (std::unique_ptr<juce::InputStream> stream, const juce::
 
     if (! (rate >= lowestImportRate && rate <= highestImportRate))
     {
-        result.error = name + " runs at " + juce::String (rate, 0) + " Hz; responses from 8 kHz to 384 kHz are taken";
+        result.error = name + " runs at " + juce::String (rate, 0) + " Hz; responses from " + juce::String ((int) (lowestImportRate / 1000.0))
+                       + " kHz to " + juce::String ((int) (highestImportRate / 1000.0)) + " kHz are taken";
         return result;
     }
 
@@ -73,7 +74,8 @@ Decoded decodeUnguarded (std::unique_ptr<juce::InputStream> stream, const juce::
 
         if (reader.delivered() > longest)
         {
-            result.error = name + " is longer than 30 s; responses of up to 30 s are taken";
+            const juce::String seconds ((int) longestImportSeconds);
+            result.error = name + " is longer than " + seconds + " s; responses of up to " + seconds + " s are taken";
             return result;
         }
 

@@ -11,8 +11,6 @@ void pauseForTests() noexcept
     if (auto pause = handOverPause.load (std::memory_order_relaxed))
         pause();
 }
-
-constexpr double crossfadeSeconds = 0.02;
 } // namespace
 
 void EngineSlots::setHandOverPauseForTests (HandOverPause pause) noexcept
@@ -129,7 +127,7 @@ EngineSlots::EnginePtr EngineSlots::swapLocked (EnginePtr engine, bool immediate
     setActiveLength (engine);
     convSlots[b] = std::move (engine);
 
-    const double fadeSeconds = (immediate || ! hasCurrent) ? 1.0 / sampleRate : crossfadeSeconds;
+    const double fadeSeconds = (immediate || ! hasCurrent) ? atOnceFadeSamples / sampleRate : crossfadeSeconds;
     xfadeSteps = (int) std::floor (sampleRate * fadeSeconds);
 
     if (! hasCurrent || immediate || xfadeSteps <= 0)

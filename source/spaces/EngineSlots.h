@@ -20,6 +20,12 @@ class EngineSlots
 public:
     using EnginePtr = std::unique_ptr<SpaceEngine>;
 
+    // The crossfade from the engine in use to a new one.
+    static constexpr double crossfadeSeconds = 0.02;
+    // A switch at once, and the first engine after none, fade over one sample:
+    // the new engine plays at full weight from its first block.
+    static constexpr double atOnceFadeSamples = 1.0;
+
     EngineSlots() = default;
     ~EngineSlots();
 
@@ -35,14 +41,14 @@ public:
     juce::dsp::ProcessSpec currentSpec() const;
 
     // Parks an engine for the audio thread, which takes it at its next block:
-    // with the 20 ms crossfade, or at once when `immediate`. Returns what must
+    // with the crossfade (crossfadeSeconds), or at once when `immediate`. Returns what must
     // be destroyed by the caller: the engine it displaced (never taken), or the
     // new engine itself when a later request has been parked already.
     EnginePtr park (EnginePtr engine, bool immediate = false) noexcept;
 
     // --- the audio thread (or any thread while the host processes no block) ---
-    // Installs an engine as the current one: immediately, or with a 20 ms
-    // crossfade from the current one. Returns what the caller must hand on for
+    // Installs an engine as the current one: immediately, or with the crossfade
+    // (crossfadeSeconds) from the current one. Returns what the caller must hand on for
     // destruction: the engine displaced from the other slot, or the new engine
     // itself when it is older than the one in use.
     EnginePtr swapInNewConv (EnginePtr engine, bool immediate, double sampleRate) noexcept;

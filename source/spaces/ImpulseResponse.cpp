@@ -32,7 +32,7 @@ std::optional<juce::AudioBuffer<float>> decodeSpace (int index)
 
 void cutToLength (juce::AudioBuffer<float>& response, float fraction)
 {
-    const float clamped = juce::jlimit (0.1f, 1.0f, fraction);
+    const float clamped = juce::jlimit (shortestLengthFraction, 1.0f, fraction);
     const int frames = response.getNumSamples();
     const int keep = (int) std::round ((float) frames * clamped);
     const int rest = frames - keep;
@@ -40,7 +40,7 @@ void cutToLength (juce::AudioBuffer<float>& response, float fraction)
     if (rest < 1)
         return;
 
-    const int fade = juce::jmin (rest, 2048);
+    const int fade = juce::jmin (rest, lengthFadeFrames);
 
     for (int channel = 0; channel < response.getNumChannels(); ++channel)
     {

@@ -10,8 +10,14 @@ namespace brakvel
 // catalogue or data that no format reads.
 std::optional<juce::AudioBuffer<float>> decodeSpace (int index);
 
-// Keeps round(frames * fraction) frames (fraction clamped to 0.1 .. 1), fades the
-// next min(rest, 2048) frames out linearly and drops the rest.
+// The shortest Length a response is cut to, as a fraction of its frames.
+inline constexpr float shortestLengthFraction = 0.1f;
+// The linear fade-out after the frames a Length keeps.
+inline constexpr int lengthFadeFrames = 2048;
+
+// Keeps round(frames * fraction) frames (fraction clamped to
+// shortestLengthFraction .. 1), fades the next min(rest, lengthFadeFrames)
+// frames out linearly and drops the rest.
 void cutToLength (juce::AudioBuffer<float>& response, float fraction);
 
 // Scales the response so that its largest absolute sample is 1 (silence stays).

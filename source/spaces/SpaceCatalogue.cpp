@@ -1,7 +1,5 @@
 #include "SpaceCatalogue.h"
 
-#include "PluginProcessor.h"
-
 #include <BinaryData.h>
 
 #include <array>
@@ -35,16 +33,6 @@ std::array<IREntry, numSpaces> findResponses()
 
     return entries;
 }
-
-juce::StringArray makeSpaceNames()
-{
-    juce::StringArray names;
-
-    for (const auto& facts : spaceFacts)
-        names.add (juce::String (facts.name));
-
-    return names;
-}
 } // namespace
 
 const IREntry& spaceEntry (int index) noexcept
@@ -73,5 +61,3 @@ const char* findArtwork (int index, int& sizeInBytes)
     return BinaryData::getNamedResource (name.toRawUTF8(), sizeInBytes);
 }
 } // namespace brakvel
-
-const juce::StringArray BrakvelAudioProcessor::spaceNames = brakvel::makeSpaceNames();

@@ -140,7 +140,11 @@ void normaliseLikeFramework (juce::AudioBuffer<float>& response)
                                                         { return sum + (sample * sample); }));
     }
 
-    const float factor = largest < 1e-8f ? 1.0f : 0.125f / std::sqrt (largest);
+    // the framework's figures: an energy below this stays as it is, any other
+    // is scaled to this level over the square root of the larger side's energy
+    constexpr float silentEnergy = 1e-8f;
+    constexpr float normalisedLevel = 0.125f;
+    const float factor = largest < silentEnergy ? 1.0f : normalisedLevel / std::sqrt (largest);
 
     for (int channel = 0; channel < numChannels; ++channel)
         juce::FloatVectorOperations::multiply (response.getWritePointer (channel), factor, numSamples);

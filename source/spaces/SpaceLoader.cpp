@@ -10,9 +10,6 @@ namespace brakvel
 {
 namespace
 {
-// A length that moved by less than this keeps the engine in use.
-constexpr float lengthChangeThreshold = 0.001f;
-
 // What a priming leaves of the recent input's ring for the audio thread to
 // write meanwhile, unread.
 constexpr juce::int64 recentInputWriterRoom = 1 << 17;
@@ -99,7 +96,7 @@ int SpaceLoader::getPendingIR() const noexcept
 SpaceLoader::SpaceLoader (const Host& h) : host (h)
 {
     // Background builds advance whether or not an editor is open.
-    poller.startTimer (200);
+    poller.startTimer (pollerPeriodMs);
 }
 
 SpaceLoader::~SpaceLoader()

@@ -18,7 +18,7 @@ namespace brakvel
 // Loads the spaces: builds engines for the picked space on a loader thread,
 // parks them for the audio thread, which swaps them in with a crossfade, and
 // destroys the engines the audio thread lets go of on the message thread (the
-// poller, every 200 ms). Offline, where a bounce must change at the same block
+// poller, every pollerPeriodMs). Offline, where a bounce must change at the same block
 // every time, the audio thread builds a picked space itself.
 class SpaceLoader
 {
@@ -32,6 +32,13 @@ public:
         virtual double getHostSampleRate() const noexcept = 0;
         virtual bool isHostNonRealtime() const noexcept = 0;
     };
+
+    // How often the poller destroys retired engines and starts a parked request.
+    static constexpr int pollerPeriodMs = 200;
+
+    // A Length that moved by at most this (as a fraction, 0..1) from the
+    // requested one keeps the engine in use: no rebuild.
+    static constexpr float lengthChangeThreshold = 0.001f;
 
     // Starts the poller.
     explicit SpaceLoader (const Host& host);
@@ -69,14 +76,14 @@ public:
     std::unique_ptr<SpaceEngine> loadIRSync (int spaceIndex);
 
     // Hands an engine to the audio thread, which installs it at its next block:
-    // at once, or with the 20 ms crossfade.
+    // at once, or with the crossfade (EngineSlots::crossfadeSeconds).
     void swapInNewConv (std::unique_ptr<SpaceEngine> engine, bool immediate);
 
     // Starts the loader thread for a space at the requested length.
     void requestIR (int spaceIndex);
 
     // One turn of the poller: destroys retired engines and starts a parked
-    // request. Runs every 200 ms on its own.
+    // request. Runs every pollerPeriodMs on its own.
     void pollLoader();
 
     //==============================================================================

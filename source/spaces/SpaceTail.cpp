@@ -13,7 +13,7 @@ ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPart
     int partition = firstPartition;
 
     if (partition <= 0)
-        partition = juce::jlimit (256, 8192, 2 * juce::nextPowerOfTwo (juce::jmax (1, maximumBlock)));
+        partition = juce::jlimit (smallestFirstPartition, largestFirstPartition, 2 * juce::nextPowerOfTwo (juce::jmax (1, maximumBlock)));
 
     layout.headLength = juce::jmin (responseLength, 2 * partition);
 
@@ -23,10 +23,10 @@ ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPart
     // stretch runs to the end.
     for (int start = layout.headLength; start < responseLength;)
     {
-        const int end = partition >= largestPartition ? responseLength : juce::jmin (responseLength, 16 * partition);
+        const int end = partition >= largestPartition ? responseLength : juce::jmin (responseLength, stretchEndInPartitions * partition);
         layout.stretches.push_back ({ start, end, partition });
         start = end;
-        partition = juce::jmin (8 * partition, largestPartition);
+        partition = juce::jmin (partitionGrowth * partition, largestPartition);
     }
 
     return layout;

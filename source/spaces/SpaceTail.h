@@ -31,6 +31,14 @@ struct ResponseLayout
 // blocks, at least 256 samples (measured best at 64- and 512-sample blocks: see
 // docs/benchmarks.md); `firstPartition` > 0 overrides it.
 constexpr int largestPartition = 16384;
+// The bounds of the first partition chosen from the block size.
+constexpr int smallestFirstPartition = 256;
+constexpr int largestFirstPartition = 8192;
+// Each stretch's partitions are this many times the previous stretch's.
+constexpr int partitionGrowth = 8;
+// A stretch ends at this many of its partitions from the start of the response
+// (it starts at two: fourteen partitions each).
+constexpr int stretchEndInPartitions = 16;
 ResponseLayout chooseLayout (int responseLength, int maximumBlock, int firstPartition = 0);
 
 // The late part of one engine's response: its stretches and the input they

@@ -16,11 +16,6 @@ namespace
 constexpr juce::uint32 magic = 0x21324356; // "VC2!", as the framework writes it
 constexpr int headerSize = 8; // the magic and the text length
 
-// Our elements carry two attributes. The framework's element finds an attribute
-// by walking its list, so a hostile element with a million of them would take
-// minutes to build: such a document is not one of ours.
-constexpr int mostAttributes = 256;
-
 // Builds the document from expat's events, without recursion: an element's
 // children are collected while it is open and linked to it when it closes.
 // Character data is kept only when asked for: the parameter tree has no place

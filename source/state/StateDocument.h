@@ -30,7 +30,7 @@ enum class Refusal
     notABlock, // wrong magic, no data, or a text length that is not positive
     notXml, // not well-formed UTF-8 XML
     tooDeep, // elements nested deeper than deepestNesting
-    tooManyAttributes,
+    tooManyAttributes, // an element with more than mostAttributes
     processingInstruction, // one inside or after the root element
     doctype // a document type declaration, which could define entities
 };
@@ -59,6 +59,11 @@ juce::String describe (Refusal refusal);
 
 // Our documents nest two deep; anything much deeper is not one of ours.
 inline constexpr int deepestNesting = 64;
+
+// Our elements carry two attributes. The framework's element finds an attribute
+// by walking its list, so a hostile element with a million of them would take
+// minutes to build: such a document is not one of ours.
+inline constexpr int mostAttributes = 256;
 
 // The tree to restore from a parsed document. A value text that is not a
 // number reads as 0, as any other text the framework cannot read as one; a

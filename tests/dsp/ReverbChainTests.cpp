@@ -10,14 +10,8 @@
 namespace
 {
 using brakvel::test::Chain;
+using brakvel::test::FixedHost;
 using namespace brakvel;
-
-struct FixedHost : SpaceLoader::Host
-{
-    double rate = 0.0;
-    double getHostSampleRate() const noexcept override { return rate; }
-    bool isHostNonRealtime() const noexcept override { return false; }
-};
 
 TEST (ReverbChain, DrivenDirectlyGivesTheProcessorsOutput)
 {

@@ -15,7 +15,9 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int longestSpace = 2; // Abandoned Shipyard, 421,596 frames
-constexpr int xfadeSteps = 960; // 20 ms at 48 kHz
+constexpr int xfadeSteps = crossfadeSamples (rate);
+// the blocks the crossfade spans
+constexpr int fadeBlocks = (xfadeSteps + blockSize - 1) / blockSize;
 
 // A steady 110 Hz tone through a processor, block after block; keeps the output.
 class Playback
@@ -87,8 +89,7 @@ protected:
 
     void TearDown() override
     {
-        for (int attempt = 0; attempt < 20000 && processor.getSpaceLoader().isLoading(); ++attempt)
-            juce::Thread::sleep (1);
+        EXPECT_TRUE (waitForLoader (processor));
         EditorFixture::TearDown();
     }
 
@@ -132,15 +133,14 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
     // a host's audio callback would call
     int blocksWhileBuilding = 0;
 
-    while (! processor.getSpaceLoader().getEngineSlots().snapshot().hasParked && blocksWhileBuilding < 20000)
-    {
-        playback.play (1);
-        alone.play (1);
-        ++blocksWhileBuilding;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    ASSERT_TRUE (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked);
+    ASSERT_TRUE (waitUntil ([&]
+                            {
+                                if (processor.getSpaceLoader().getEngineSlots().snapshot().hasParked)
+                                    return true;
+                                playback.play (1);
+                                alone.play (1);
+                                ++blocksWhileBuilding;
+                                return false; }));
     EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, 0);
     EXPECT_EQ (watch.buildsOn (messageThread), buildsBefore);
 
@@ -154,9 +154,9 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
     alone.play (after - 1);
     const auto end = playback.output.size();
 
-    // after the 20 ms (two blocks) only the new space is heard, as it sounds
-    // having heard everything played (within the rounding of the priming)
-    const auto faded = pickedUp + 2 * (size_t) blockSize;
+    // after the crossfade only the new space is heard, as it sounds having
+    // heard everything played (within the rounding of the priming)
+    const auto faded = pickedUp + (size_t) (fadeBlocks * blockSize);
     float largestDifference = 0.0f;
     for (auto i = faded; i < end; ++i)
         largestDifference = juce::jmax (largestDifference, std::abs (playback.output[i] - alone.output[i]));
@@ -164,8 +164,8 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
     EXPECT_FALSE (processor.getSpaceLoader().getEngineSlots().snapshot().hasRetired);
 
     // Mixing the old space's output b and the new one's a with a weight w
-    // that rises by 1/960 a sample, a step is at most the larger of their own
-    // steps plus |a - b| / 960. The new space's own steps are taken after the fade.
+    // that rises by 1/xfadeSteps a sample, a step is at most the larger of their own
+    // steps plus |a - b| / xfadeSteps. The new space's own steps are taken after the fade.
     const float newStep = alone.largestStep (faded, end);
     const float peaks = playback.peak (settled - (size_t) rate / 2, settled) + alone.peak (pickedUp, end);
     const float allowed = juce::jmax (steadyStep, newStep) + peaks / (float) xfadeSteps + 1.0e-6f;

@@ -112,7 +112,7 @@ TEST (Factory, ListsTheAudioComponentAndItsController)
         SCOPED_TRACE (info.category);
         EXPECT_EQ (fromUtf16 (info.name), "Brakvel");
         EXPECT_EQ (fromUtf16 (info.vendor), "Quellmark");
-        EXPECT_EQ (fromUtf16 (info.version), "1.6.0");
+        EXPECT_EQ (fromUtf16 (info.version), BRAKVEL_TEST_VERSION);
         EXPECT_STREQ (info.subCategories, "Fx");
         EXPECT_EQ (info.cardinality, Steinberg::PClassInfo::kManyInstances);
         EXPECT_EQ (info.classFlags, 0u);
@@ -150,7 +150,7 @@ TEST (Factory, AnswersInOldAndNewInterfacesAlike)
     ASSERT_EQ (factory2->getClassInfo2 (0, &info), Steinberg::kResultOk);
     EXPECT_STREQ (info.name, "Brakvel");
     EXPECT_STREQ (info.vendor, "Quellmark");
-    EXPECT_STREQ (info.version, "1.6.0");
+    EXPECT_STREQ (info.version, BRAKVEL_TEST_VERSION);
     EXPECT_STREQ (info.subCategories, "Fx");
     EXPECT_EQ (std::memcmp (info.cid, audioComponentId, 16), 0);
 
@@ -170,7 +170,7 @@ TEST (Factory, JuceHostingDescribesBrakvel)
     const auto& description = *types[0];
     EXPECT_EQ (description.name, "Brakvel");
     EXPECT_EQ (description.manufacturerName, "Quellmark");
-    EXPECT_EQ (description.version, "1.6.0");
+    EXPECT_EQ (description.version, BRAKVEL_TEST_VERSION);
     EXPECT_EQ (description.category, "Fx");
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 2);

@@ -233,6 +233,20 @@ TEST_F (RenderFiles, RefusesWritesThroughAndWarnsAsItShould)
         c.onDisk();
     }
 
+    // the clipping warning gives the exact count: the samples beyond full scale
+    // in the same render written as float
+    {
+        const auto unclipped = readAudio (file ("loud-float.wav"));
+        int beyond = 0;
+        for (int channel = 0; channel < unclipped.samples.getNumChannels(); ++channel)
+            for (int i = 0; i < unclipped.samples.getNumSamples(); ++i)
+                beyond += std::abs (unclipped.samples.getSample (channel, i)) > 1.0f ? 1 : 0;
+        ASSERT_GT (beyond, 0);
+
+        const auto result = test::runRender ({ "loud.wav", "loud-count.wav", "--output", "12", "--reverb", "0", "--tail", "0" }, folder.get());
+        EXPECT_TRUE (result.output.contains ("warning: " + juce::String (beyond) + " samples clipped")) << beyond << " expected: " << result.output;
+    }
+
     // nothing left under a temporary name, no file named "-"
     for (const auto& entry : folder.get().findChildFiles (juce::File::findFiles, false, ".*"))
         ADD_FAILURE() << "left behind: " << entry.getFileName();

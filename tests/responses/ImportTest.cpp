@@ -284,6 +284,35 @@ TEST (ImportedResponse, ABadFileIsRefusedWithOneLine)
     }
 }
 
+// Each import limit on both sides of its boundary: the lowest and the highest
+// rate, to the hertz, and the longest response, to the frame.
+TEST (ImportedResponse, LimitsHoldToTheHertzAndTheFrame)
+{
+    const auto file = [] (double rate, int frames)
+    { return writeWav (decayingNoise (rate, 1, frames), rate, 16, false); };
+    const auto longest = (int) std::floor (longestImportSeconds * lowestImportRate);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool taken;
+    } cases[] = {
+        { "the lowest rate", file (lowestImportRate, 4800), true },
+        { "a hertz below it", file (lowestImportRate - 1.0, 4800), false },
+        { "the highest rate", file (highestImportRate, 4800), true },
+        { "a hertz above it", file (highestImportRate + 1.0, 4800), false },
+        { "the longest response", file (lowestImportRate, longest), true },
+        { "a frame longer", file (lowestImportRate, longest + 1), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = importBytes (c.bytes, "limit.wav");
+        EXPECT_EQ (result.response != nullptr, c.taken) << c.what << ": " << result.error;
+    }
+}
+
 TEST (ImportedResponse, TheSessionRateDecidesTheLength)
 {
     const auto imported = importBytes (makeFile ({ Container::wav, 16, false, 44100.0, 2, 1.0 }).bytes, "response.wav");

@@ -51,10 +51,11 @@ struct Rig
 };
 } // namespace
 
-TEST (Crossfade, RampLengthIsTwentyMilliseconds)
+TEST (Crossfade, RampLengthIsTheCrossfadeAtEveryRate)
 {
-    for (const auto& [rate, steps] : { std::pair { 44100.0, 882 }, { 48000.0, 960 }, { 96000.0, 1920 } })
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
+        const int steps = crossfadeSamples (rate);
         Rig rig (rate, 512);
         rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, 1.0f, 1));
         auto displaced = rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, -1.0f, 2), false, rate);
@@ -75,15 +76,19 @@ TEST (Crossfade, WalkThroughAt44100With512SampleBlocks)
 
     rig.slots.installAtRest (makeDiracEngine (rig.factory, rig.spec, 1.0f, 1));
     rig.slots.swapInNewConv (makeDiracEngine (rig.factory, rig.spec, -1.0f, 2), false, 44100.0);
+    const int steps = crossfadeSamples (44100.0);
+    ASSERT_GT (steps, 512); // the fade ends in the second block
+    ASSERT_LT (steps, 1024);
 
     const auto first = rig.processBlock (c);
     for (int i = 0; i < 512; ++i)
-        ASSERT_NEAR (first[(size_t) i], (float) (i + 1) / 882.0f, 2e-4f) << i;
+        ASSERT_NEAR (first[(size_t) i], (float) (i + 1) / (float) steps, 2e-4f) << i;
 
     const auto second = rig.processBlock (c);
-    for (int i = 0; i < 369; ++i)
-        ASSERT_NEAR (second[(size_t) i], (float) (513 + i) / 882.0f, 2e-4f) << i;
-    for (int i = 369; i < 512; ++i) // 1 from the 370th sample on
+    const int rampLeft = steps - 513; // the samples of the second block still on the ramp
+    for (int i = 0; i < rampLeft; ++i)
+        ASSERT_NEAR (second[(size_t) i], (float) (513 + i) / (float) steps, 2e-4f) << i;
+    for (int i = rampLeft; i < 512; ++i) // 1 from the fade's last sample on
         ASSERT_NEAR (second[(size_t) i], 1.0f, 1e-6f) << i;
     EXPECT_TRUE (rig.slots.snapshot().hasRetired);
     EXPECT_EQ (rig.retired.getNumWaiting(), 0);
@@ -143,7 +148,7 @@ TEST (Crossfade, AnEngineParkedDuringAFadeWaitsForItsEnd)
             played.push_back (rig.wet.getSample (0, i) / c);
     };
 
-    playBlock(); // the fade to engine 2 is 512 of 882 samples in
+    playBlock(); // the fade to engine 2 is 512 samples in, not yet over
     EXPECT_EQ (rig.slots.park (makeDiracEngine (rig.factory, rig.spec, -1.0f, 3, 3)), nullptr);
 
     playBlock();
@@ -163,9 +168,10 @@ TEST (Crossfade, AnEngineParkedDuringAFadeWaitsForItsEnd)
 
     EXPECT_NEAR (played.back(), -1.0f, 1e-5f);
 
-    // the steepest fade goes from +1/2 to -1 in 882 steps
+    // the steepest fade goes from +1/2 to -1 in one crossfade's steps
+    const auto steps = (float) crossfadeSamples (44100.0);
     for (size_t i = 1; i < played.size(); ++i)
-        ASSERT_LE (std::abs (played[i] - played[i - 1]), 1.5f / 882.0f + 1e-4f) << i;
+        ASSERT_LE (std::abs (played[i] - played[i - 1]), 1.5f / steps + 1e-4f) << i;
 }
 
 TEST (Crossfade, SwapIntoEmptySlotsIsAtFullWeight)
@@ -248,9 +254,9 @@ struct HandOverGate
 
     void waitForArrivals (int count) const
     {
-        for (int attempt = 0; attempt < 10000 && arrivals.load() < count; ++attempt)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        ASSERT_GE (arrivals.load(), count);
+        ASSERT_TRUE (waitUntil ([this, count]
+                                { return arrivals.load() >= count; },
+                                10000));
     }
 
     static inline std::atomic<HandOverGate*> current { nullptr };
@@ -290,7 +296,7 @@ TEST (Crossfade, AudioThreadNeverWaitsForAHandOverInProgress)
     EXPECT_FALSE (parked.load());
     EXPECT_EQ (rig.slots.pickUpParked (44100.0), nullptr);
     EXPECT_EQ (rig.slots.snapshot().currentSpace, 2);
-    EXPECT_EQ (rig.slots.snapshot().xfadeCountdown, 882);
+    EXPECT_EQ (rig.slots.snapshot().xfadeCountdown, crossfadeSamples (44100.0));
     const auto fading = rig.processBlock (c);
     EXPECT_LT (fading.back(), 1.0f);
 

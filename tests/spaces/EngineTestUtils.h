@@ -29,16 +29,6 @@ inline juce::AudioBuffer<float> impulse (int length)
     return buffer;
 }
 
-// A loader's host that says what rate it runs at and whether it renders offline.
-struct FixedHost : SpaceLoader::Host
-{
-    double rate = 0.0;
-    bool offline = false;
-
-    double getHostSampleRate() const noexcept override { return rate; }
-    bool isHostNonRealtime() const noexcept override { return offline; }
-};
-
 inline juce::dsp::ProcessSpec makeSpec (double rate, int block) { return { rate, (juce::uint32) block, 2 }; }
 
 // A one-sample response of the given sign: the engine's output is the input

@@ -87,8 +87,8 @@ TEST (LoaderPick, MessageThreadPickStartsTheLoaderAtOnceAndCrossfades)
     const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (state.currentSpace, cardboard);
     EXPECT_EQ (state.retiredSpace, tinCan);
-    EXPECT_EQ (state.xfadeSteps, 882); // 20 ms at 44.1 kHz
-    EXPECT_EQ (state.xfadeCountdown, 882 - 256);
+    EXPECT_EQ (state.xfadeSteps, crossfadeSamples (44100.0));
+    EXPECT_EQ (state.xfadeCountdown, crossfadeSamples (44100.0) - 256);
 }
 
 TEST (LoaderPick, APickDuringABuildIsBuiltWhenItEndsWithoutAPoll)
@@ -103,10 +103,8 @@ TEST (LoaderPick, APickDuringABuildIsBuiltWhenItEndsWithoutAPoll)
     pick (processor, closet); // most likely while the first build runs
 
     // the loader goes on with the later pick by itself: no pollLoader here
-    for (int attempt = 0; attempt < 20000 && processor.getSpaceLoader().getPendingIR() >= 0; ++attempt)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-    EXPECT_EQ (processor.getSpaceLoader().getPendingIR(), -1);
+    EXPECT_TRUE (waitUntil ([&]
+                            { return processor.getSpaceLoader().getPendingIR() < 0; }));
     ASSERT_TRUE (waitForLoader (processor));
     EXPECT_EQ (blocksUntilInstalled (processor, closet, 512) >= 0, true);
     EXPECT_EQ (watch.buildsOn (messageThread), buildsAfterPreparing);
@@ -150,7 +148,7 @@ TEST (LoaderPick, OfflineAPickLandsOnTheNextBlock)
     const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (state.currentSpace, cardboard);
     EXPECT_EQ (state.retiredSpace, tinCan);
-    EXPECT_EQ (state.xfadeCountdown, 882 - 512);
+    EXPECT_EQ (state.xfadeCountdown, crossfadeSamples (44100.0) - 512);
 }
 
 // A build that throws (memory exhausted) on any thread leaves the engine in use playing.

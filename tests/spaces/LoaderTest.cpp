@@ -42,17 +42,19 @@ juce::String loaderThreadMidBuild (BrakvelAudioProcessor& processor, EngineWatch
     const auto before = threadIds();
     processor.getSpaceLoader().pollLoader();
 
-    while (processor.getSpaceLoader().isLoading())
-    {
-        if (watch.buildHeld.load())
-            for (const auto& id : threadIds())
-                if (! before.contains (id))
-                    return id;
+    juce::String loaderThread;
+    waitUntil ([&]
+               {
+                   if (watch.buildHeld.load())
+                       for (const auto& id : threadIds())
+                           if (! before.contains (id))
+                           {
+                               loaderThread = id;
+                               return true;
+                           }
 
-        std::this_thread::yield();
-    }
-
-    return {};
+                   return ! processor.getSpaceLoader().isLoading(); });
+    return loaderThread;
 }
 
 // A joined thread is gone at once; one left loading goes on for the rest of
@@ -299,5 +301,5 @@ TEST (Loader, OfflineRendersInstallAParkedRequestOnTheNextBlock)
     const auto state = processor.getSpaceLoader().getEngineSlots().snapshot();
     EXPECT_EQ (state.currentSpace, cardboard);
     EXPECT_EQ (state.retiredSpace, tinCan);
-    EXPECT_EQ (state.xfadeCountdown, 882 - 512);
+    EXPECT_EQ (state.xfadeCountdown, crossfadeSamples (44100.0) - 512);
 }

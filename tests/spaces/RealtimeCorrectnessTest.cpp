@@ -49,9 +49,7 @@ TEST (RealtimeCorrectness, LengthChangeAfterAPickRebuildsThePickedSpace)
     // the audio thread has read its values (the closet, Length 100 %) when the
     // message thread picks 7 and the loader takes it
     loader.spacePicked (tinCan, false);
-    for (int attempt = 0; attempt < 20000 && loader.isLoading(); ++attempt)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_FALSE (loader.isLoading());
+    ASSERT_TRUE (waitForLoader (loader));
     EXPECT_EQ (loader.getPendingIR(), -1);
 
     loader.beginBlock (0.5f, false);
@@ -59,8 +57,7 @@ TEST (RealtimeCorrectness, LengthChangeAfterAPickRebuildsThePickedSpace)
     EXPECT_FLOAT_EQ (loader.getRequestedLength(), 0.5f);
 
     loader.pollLoader();
-    for (int attempt = 0; attempt < 20000 && loader.isLoading(); ++attempt)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (waitForLoader (loader));
     loader.pickUpParked (false);
     EXPECT_EQ (loader.getEngineSlots().snapshot().currentSpace, tinCan);
     EXPECT_EQ (loader.getPendingIR(), -1);

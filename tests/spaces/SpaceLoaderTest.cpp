@@ -11,7 +11,7 @@ namespace
 {
 // Offline the message thread builds nothing: the pick waits, whatever the
 // poller does, until the audio thread builds it in its next block and swaps it
-// in with a crossfade as long as 20 ms at the host's rate.
+// in with the crossfade, as long at the host's rate.
 TEST (SpaceLoader, OfflineAPickIsBuiltByTheNextBlockWithTheHostsRate)
 {
     for (const double rate : { 44100.0, 96000.0 })
@@ -33,7 +33,7 @@ TEST (SpaceLoader, OfflineAPickIsBuiltByTheNextBlockWithTheHostsRate)
         EXPECT_EQ (loader.getPendingIR(), -1) << rate;
         EXPECT_EQ (state.currentSpace, tinCan) << rate;
         EXPECT_EQ (state.retiredSpace, closet) << rate;
-        EXPECT_EQ (state.xfadeSteps, (int) std::floor (rate * 0.02)) << rate;
+        EXPECT_EQ (state.xfadeSteps, crossfadeSamples (rate)) << rate;
     }
 }
 
@@ -48,9 +48,7 @@ TEST (SpaceLoader, InRealTimeAPickIsBuiltByTheLoaderAndParked)
 
     loader.spacePicked (tinCan, false);
     EXPECT_EQ (loader.getPendingIR(), -1);
-    for (int attempt = 0; attempt < 20000 && loader.isLoading(); ++attempt)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_FALSE (loader.isLoading());
+    ASSERT_TRUE (waitForLoader (loader));
 
     auto state = loader.getEngineSlots().snapshot();
     EXPECT_TRUE (state.hasParked);
@@ -62,6 +60,36 @@ TEST (SpaceLoader, InRealTimeAPickIsBuiltByTheLoaderAndParked)
     state = loader.getEngineSlots().snapshot();
     EXPECT_FALSE (state.hasParked);
     EXPECT_EQ (state.currentSpace, tinCan);
-    EXPECT_EQ (state.xfadeSteps, 960);
+    EXPECT_EQ (state.xfadeSteps, crossfadeSamples (48000.0));
+}
+
+// A Length that moved by no more than the threshold from the requested one
+// keeps the engine in use; one just beyond it requests the space again.
+TEST (SpaceLoader, OnlyALengthMovedBeyondTheThresholdRequestsARebuild)
+{
+    constexpr float threshold = SpaceLoader::lengthChangeThreshold;
+    const struct
+    {
+        float move;
+        bool rebuilds;
+    } cases[] = {
+        { 0.8f * threshold, false },
+        { -0.8f * threshold, false },
+        { 1.25f * threshold, true },
+        { -1.25f * threshold, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        FixedHost host;
+        host.rate = 48000.0;
+        SpaceLoader loader (host);
+        loader.prepare (makeSpec (48000.0, 256), closet, 0.5f);
+        ASSERT_FLOAT_EQ (loader.getRequestedLength(), 0.5f);
+        ASSERT_EQ (loader.getPendingIR(), -1);
+
+        loader.beginBlock (0.5f + c.move, false);
+        EXPECT_EQ (loader.getPendingIR(), c.rebuilds ? closet : -1) << c.move;
+    }
 }
 } // namespace

@@ -66,6 +66,11 @@ TEST (TailWorker, SleepsWhileNoAudioArrivesAndWakesForTheChunksWhenItDoes)
 
     EXPECT_GT (engine->getTail()->getChunksComputedByWorker(), 0) << "the worker never delivered";
     EXPECT_GE (chunks, 90);
+    // paced like a host, the worker computes most of them: one that left its
+    // chunks to the audio thread would give the same output at the audio
+    // thread's cost (it may take the first ones while it wakes from idle)
+    const auto byWorker = engine->getTail()->getChunksComputedByWorker();
+    EXPECT_GE (2 * byWorker, chunks) << "the worker computed " << byWorker << " of " << chunks;
     EXPECT_LE (whileProcessing, 3 * chunks + 20);
 
     // stopped again: back to sleep within its longest sleep and the backoff to it

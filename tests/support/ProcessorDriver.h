@@ -24,20 +24,51 @@ inline void setPlainFromAudioThread (BrakvelAudioProcessor& processor, const cha
         .join();
 }
 
-// False when the loader is still busy after the timeout.
-inline bool waitForLoader (BrakvelAudioProcessor& processor, int timeoutMs = 60000)
+// Every wait of the tests: polls the condition (every pollMs) until it holds;
+// false when it still does not after the timeout.
+template <typename Condition>
+bool waitUntil (Condition&& condition, int timeoutMs = 60000, int pollMs = 1)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 
-    while (processor.getSpaceLoader().isLoading())
+    while (! condition())
     {
         if (std::chrono::steady_clock::now() > end)
             return false;
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        std::this_thread::sleep_for (std::chrono::milliseconds (pollMs));
     }
 
     return true;
+}
+
+// False when the loader is still busy after the timeout.
+inline bool waitForLoader (const SpaceLoader& loader, int timeoutMs = 60000)
+{
+    return waitUntil ([&loader]
+                      { return ! loader.isLoading(); },
+                      timeoutMs);
+}
+
+inline bool waitForLoader (BrakvelAudioProcessor& processor, int timeoutMs = 60000)
+{
+    return waitForLoader (processor.getSpaceLoader(), timeoutMs);
+}
+
+// A loader's host that says what rate it runs at and whether it renders offline.
+struct FixedHost : SpaceLoader::Host
+{
+    double rate = 0.0;
+    bool offline = false;
+
+    double getHostSampleRate() const noexcept override { return rate; }
+    bool isHostNonRealtime() const noexcept override { return offline; }
+};
+
+// The crossfade between two engines, in samples at a rate (rounded to the nearest).
+constexpr int crossfadeSamples (double rate)
+{
+    return (int) (rate * EngineSlots::crossfadeSeconds + 0.5);
 }
 
 inline void processSilence (BrakvelAudioProcessor& processor, int numBlocks, int blockSize)

@@ -100,6 +100,19 @@ TEST (StateDocument, KeptTextAndReasonsForRefusal)
     EXPECT_EQ (kept.document->getAllSubText(), juce::String (longText) + "onetwo & three");
     EXPECT_EQ (kept.document->getNumChildElements(), 4); // C, "one", X, "two & three"
 
+    // each limit on both sides of its boundary
+    const auto nested = [] (int depth)
+    { return juce::String::repeatedString ("<a>", depth).toStdString() + juce::String::repeatedString ("</a>", depth).toStdString(); };
+    const auto withAttributes = [] (int count)
+    {
+        std::string element = "<PARAMS><PARAM";
+        for (int i = 0; i < count; ++i)
+            element += " a" + std::to_string (i) + "=\"1\"";
+        return element + "/></PARAMS>";
+    };
+    using brakvel::state::deepestNesting;
+    using brakvel::state::mostAttributes;
+
     const struct
     {
         std::string text;
@@ -108,7 +121,10 @@ TEST (StateDocument, KeptTextAndReasonsForRefusal)
         { "<PARAMS><PARAM id=\"reverb\" value=\"1\"/></PARAMS>", Refusal::none },
         { "<PARAMS>", Refusal::notXml },
         { std::string (2000, '<'), Refusal::notXml },
-        { juce::String::repeatedString ("<a>", 65).toStdString() + juce::String::repeatedString ("</a>", 65).toStdString(), Refusal::tooDeep },
+        { nested (deepestNesting), Refusal::none },
+        { nested (deepestNesting + 1), Refusal::tooDeep },
+        { withAttributes (mostAttributes), Refusal::none },
+        { withAttributes (mostAttributes + 1), Refusal::tooManyAttributes },
         { "<PARAMS>text<?pi data?></PARAMS>", Refusal::processingInstruction },
         { "<!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>", Refusal::doctype },
     };

@@ -2,6 +2,7 @@
 
 using namespace brakvel;
 using brakvel::test::setPlain;
+using brakvel::test::waitForLoader;
 
 namespace
 {
@@ -52,9 +53,7 @@ void expectTailWithinReport (const TailCase& c)
         if (done == 0)
         {
             processor.getSpaceLoader().pollLoader();
-
-            while (processor.getSpaceLoader().isLoading())
-                juce::Thread::sleep (2);
+            ASSERT_TRUE (waitForLoader (processor));
         }
     }
 

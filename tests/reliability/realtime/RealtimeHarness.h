@@ -15,6 +15,7 @@ inline void* volatile blackHole = nullptr;
 
 using test::setPlain;
 using test::waitForLoader;
+using test::waitUntil;
 
 inline void setRandomValue (BrakvelAudioProcessor& processor, const char* id, juce::Random& random)
 {

@@ -140,11 +140,12 @@ TEST (RealtimeSanitizer, HostAutomatesTheSpaceOnItsAudioThread)
                               std::this_thread::sleep_for (std::chrono::microseconds (200));
                           } });
 
-    while (audio.blocksProcessed() < 600)
-    {
-        processor.getSpaceLoader().pollLoader();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
+    EXPECT_TRUE (waitUntil ([&]
+                            {
+                                processor.getSpaceLoader().pollLoader();
+                                return audio.blocksProcessed() >= 600; },
+                            60000,
+                            5));
     host.join();
 
     EXPECT_TRUE (audio.outputWasFinite());
@@ -397,16 +398,13 @@ TEST (RealtimeSanitizer, ImportedResponseComesInIsCutAndIsLeftWhileBlocksRun)
 
     const auto playing = [&processor] (int space)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            processor.getSpaceLoader().pollLoader();
-            const auto slots = processor.getSpaceLoader().getEngineSlots().snapshot();
-            if (slots.currentSpace == space && ! slots.hasParked && slots.xfadeCountdown == 0)
-                return true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-        return false;
+        return waitUntil ([&processor, space]
+                          {
+                              processor.getSpaceLoader().pollLoader();
+                              const auto slots = processor.getSpaceLoader().getEngineSlots().snapshot();
+                              return slots.currentSpace == space && ! slots.hasParked && slots.xfadeCountdown == 0; },
+                          60000,
+                          5);
     };
 
     const auto imported = processor.getResponseImporter().importFileNow (file.getFile());
@@ -415,12 +413,12 @@ TEST (RealtimeSanitizer, ImportedResponseComesInIsCutAndIsLeftWhileBlocksRun)
     const int fullLength = processor.getSpaceLoader().getEngineSlots().getActiveResponseLength();
 
     setPlain (processor, ID::length, 40.0f);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while (processor.getSpaceLoader().getEngineSlots().getActiveResponseLength() >= fullLength && std::chrono::steady_clock::now() < end)
-    {
-        processor.getSpaceLoader().pollLoader();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
+    waitUntil ([&]
+               {
+                   processor.getSpaceLoader().pollLoader();
+                   return processor.getSpaceLoader().getEngineSlots().getActiveResponseLength() < fullLength; },
+               60000,
+               5);
     EXPECT_LT (processor.getSpaceLoader().getEngineSlots().getActiveResponseLength(), fullLength);
     EXPECT_TRUE (playing (SpaceLoader::importedSpace));
 
