@@ -352,10 +352,9 @@ TEST (RealtimeSanitizer, FullRetirementQueueLeavesTheEngineParked)
     {
         processor.getSpaceLoader().requestIR (swap % 2 == 0 ? 27 : 20);
         ASSERT_TRUE (waitForLoader (processor));
-        // the swap's 20 ms crossfade (960 samples) ends within four blocks, and
-        // the next ones let the engine faded out go (a parked engine waits
-        // while a crossfade runs)
-        audio.run (6);
+        // the swap's crossfade ends, and the next blocks let the engine faded
+        // out go (a parked engine waits while a crossfade runs)
+        audio.run (test::crossfadeSamples (48000.0) / 256 + 3);
         refused = processor.getSpaceLoader().getEngineSlots().snapshot().hasParked;
     }
 
