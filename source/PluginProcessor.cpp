@@ -12,8 +12,11 @@ namespace
 {
 // Pre-delay plus the deepest flutter, on top of the response itself.
 constexpr double maximumPreDelaySeconds = 0.22;
-// Before preparation: the longest response, at the lowest common rate.
-constexpr double longestResponseSeconds = 421596.0 / 44100.0;
+// Before preparation: the longest response, at the lowest rate of any space.
+double longestResponseSeconds() noexcept
+{
+    return (double) brakvel::spaceFacts[brakvel::longestSpace()].frames / (double) brakvel::lowestSpaceRate();
+}
 } // namespace
 
 BrakvelAudioProcessor::BrakvelAudioProcessor()
@@ -61,7 +64,7 @@ double BrakvelAudioProcessor::getTailLengthSeconds() const
     const auto rate = getSampleRate();
 
     if (responseLength <= 0 || rate <= 0.0)
-        return longestResponseSeconds + maximumPreDelaySeconds;
+        return longestResponseSeconds() + maximumPreDelaySeconds;
 
     return (double) responseLength / rate + maximumPreDelaySeconds;
 }

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "Spaces.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,15 @@ TEST (Lifecycle, TailCoversTheCurrentResponseAndThePreDelay)
 {
     BrakvelAudioProcessor processor;
     // before preparation: the longest response at 44.1 kHz
-    EXPECT_NEAR (processor.getTailLengthSeconds(), 421596.0 / 44100.0 + 0.22, 1e-9);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), brakvel::spaceFacts[brakvel::test::longest].frames / 44100.0 + 0.22, 1e-9);
 
-    processor.apvts.getParameter ("space")->setValueNotifyingHost (27.0f / 29.0f); // Tin Can Telephone, 2,313 frames
+    const float lastSpace = (float) (brakvel::numSpaces - 1);
+    processor.apvts.getParameter ("space")->setValueNotifyingHost ((float) brakvel::test::tinCan / lastSpace); // 2,313 frames
     processor.prepareToPlay (48000.0, 512);
     EXPECT_NEAR (processor.getTailLengthSeconds(), 2313.0 / 48000.0 + 0.22, 1e-9);
 
     // a new space counts once its engine is in use
-    processor.apvts.getParameter ("space")->setValueNotifyingHost (2.0f / 29.0f); // Abandoned Shipyard
+    processor.apvts.getParameter ("space")->setValueNotifyingHost ((float) brakvel::test::longest / lastSpace);
     for (int attempt = 0; attempt < 20000 && processor.getSpaceLoader().isLoading(); ++attempt)
         juce::Thread::sleep (1);
     juce::AudioBuffer<float> block (2, 512);
