@@ -48,7 +48,9 @@ foreach(case IN LISTS cases)
     execute_process(
         COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${SOURCE_DIR} -DREAD_ONE=${list_file} -P "${CMAKE_CURRENT_LIST_FILE}"
         RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    string(FIND "${err}${out}" "${expected}" at)
+    # CMake wraps an error's lines: the words are compared, not the breaks.
+    string(REGEX REPLACE "[ \n]+" " " said "${err}${out}")
+    string(FIND "${said}" "${expected}" at)
     set(should_pass FALSE)
     if(name MATCHES "^good")
         set(should_pass TRUE)
