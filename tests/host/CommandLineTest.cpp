@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "HostFixture.h"
+#include "spaces/SpaceList.h"
 
 using namespace brakvel;
 

@@ -4,6 +4,7 @@
 
 #include "AudioFiles.h"
 #include "HostFixture.h"
+#include "spaces/SpaceList.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
