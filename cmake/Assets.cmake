@@ -2,24 +2,21 @@
 # tool (tools/assetgen) at build time, deterministically. A tree can reuse the
 # files of another build with -DBRAKVEL_ASSET_DIR=<dir> (the sanitizer trees do).
 
-# The spaces' files come from the list the plug-in and the generator share: the
-# first line of each row holds name, WAV file and picture file in quotes.
-set(BRAKVEL_SPACE_FACTS "${CMAKE_CURRENT_LIST_DIR}/../source/spaces/SpaceFacts.h")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${BRAKVEL_SPACE_FACTS}")
-file(STRINGS "${BRAKVEL_SPACE_FACTS}" _space_count REGEX "^constexpr int numSpaces = [0-9]+;")
-string(REGEX MATCH "[0-9]+" _space_count "${_space_count}")
-file(STRINGS "${BRAKVEL_SPACE_FACTS}" _space_rows REGEX "^ *\\{ \"[^\"]+\", \"[^\"]+\", \"[^\"]+\",")
-set(BRAKVEL_SPACE_WAV_FILES "")
-set(BRAKVEL_SPACE_PICTURE_FILES "")
-foreach(row IN LISTS _space_rows)
-    string(REGEX MATCH "^ *\\{ \"[^\"]+\", \"([^\"]+)\", \"([^\"]+)\"," _ "${row}")
-    list(APPEND BRAKVEL_SPACE_WAV_FILES "${CMAKE_MATCH_1}")
-    list(APPEND BRAKVEL_SPACE_PICTURE_FILES "${CMAKE_MATCH_2}")
-endforeach()
-list(LENGTH BRAKVEL_SPACE_WAV_FILES _row_count)
-if(NOT _space_count OR NOT _row_count EQUAL _space_count)
-    message(FATAL_ERROR "${BRAKVEL_SPACE_FACTS}: read ${_row_count} rows for numSpaces = '${_space_count}'")
-endif()
+# The spaces come from one list, source/spaces/spaces.csv (read by cmake/SpaceList.cmake). CMake
+# writes its rows as C++ (spaces/SpaceRows.inc, included by source/spaces/SpaceList.h) for the
+# plug-in, the generator, the tools and the tests.
+include("${CMAKE_CURRENT_LIST_DIR}/SpaceList.cmake")
+set(BRAKVEL_SPACE_LIST "${CMAKE_CURRENT_LIST_DIR}/../source/spaces/spaces.csv")
+set(BRAKVEL_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${BRAKVEL_SPACE_LIST}")
+brakvel_read_space_list("${BRAKVEL_SPACE_LIST}" _space_rows_cpp)
+# Written only when the rows change, so a new configure compiles nothing again.
+file(WRITE "${BRAKVEL_GENERATED_DIR}/SpaceRows.inc.new" "${_space_rows_cpp}")
+configure_file("${BRAKVEL_GENERATED_DIR}/SpaceRows.inc.new" "${BRAKVEL_GENERATED_DIR}/spaces/SpaceRows.inc" COPYONLY)
+file(REMOVE "${BRAKVEL_GENERATED_DIR}/SpaceRows.inc.new")
+# Every target made from here on (the plug-in, the generator, the tools, the tests) reads
+# source/spaces/SpaceList.h, which includes the rows.
+include_directories("${BRAKVEL_GENERATED_DIR}")
 
 set(BRAKVEL_ASSET_DIR "" CACHE PATH "Directory holding already generated assets")
 
@@ -34,6 +31,9 @@ foreach(file IN LISTS BRAKVEL_SPACE_WAV_FILES BRAKVEL_SPACE_PICTURE_FILES)
     list(APPEND BRAKVEL_ASSET_FILES "${_asset_dir}/${file}")
 endforeach()
 list(APPEND BRAKVEL_ASSET_FILES "${_asset_dir}/background.png")
+# What only generation knows of each space, its WAV file's frames and bytes, written by the
+# generator beside the files as C++ rows (included by source/spaces/SpaceFacts.cpp).
+set(BRAKVEL_SPACE_FILE_FACTS "${_asset_dir}/SpaceFiles.inc")
 
 # A stamp marks a finished set of files: the generator's run (or, for files made
 # elsewhere, any change to them) touches it, and the embedding below runs after it.
@@ -42,7 +42,7 @@ if(NOT BRAKVEL_ASSET_DIR)
     add_subdirectory(tools/assetgen)
     add_custom_command(
         OUTPUT "${BRAKVEL_ASSET_STAMP}"
-        BYPRODUCTS ${BRAKVEL_ASSET_FILES}
+        BYPRODUCTS ${BRAKVEL_ASSET_FILES} "${BRAKVEL_SPACE_FILE_FACTS}"
         COMMAND brakvel-assetgen "${_asset_dir}"
         COMMAND "${CMAKE_COMMAND}" -E touch "${BRAKVEL_ASSET_STAMP}"
         DEPENDS brakvel-assetgen
@@ -52,7 +52,7 @@ else()
     add_custom_command(
         OUTPUT "${BRAKVEL_ASSET_STAMP}"
         COMMAND "${CMAKE_COMMAND}" -E touch "${BRAKVEL_ASSET_STAMP}"
-        DEPENDS ${BRAKVEL_ASSET_FILES}
+        DEPENDS ${BRAKVEL_ASSET_FILES} "${BRAKVEL_SPACE_FILE_FACTS}"
         VERBATIM)
 endif()
 add_custom_target(BrakvelAssetFiles DEPENDS "${BRAKVEL_ASSET_STAMP}")
@@ -76,7 +76,8 @@ add_custom_command(
     COMMENT "Embedding the spaces and pictures"
     VERBATIM)
 add_library(BrakvelAssets STATIC ${_embed_sources})
-target_include_directories(BrakvelAssets INTERFACE "${_embed_dir}")
+# BinaryData.h, and the generator's SpaceFiles.inc
+target_include_directories(BrakvelAssets INTERFACE "${_embed_dir}" "${_asset_dir}")
 target_compile_features(BrakvelAssets PRIVATE cxx_std_17)
 target_compile_definitions(BrakvelAssets INTERFACE JUCE_TARGET_HAS_BINARY_DATA=1)
 set_target_properties(BrakvelAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -10,8 +10,11 @@
 
 namespace
 {
-// Before preparation: the longest response, at the lowest common rate.
-constexpr double longestResponseSeconds = 421596.0 / 44100.0;
+// Before preparation: the longest response, at the lowest rate of any space.
+double longestResponseSeconds() noexcept
+{
+    return (double) brakvel::spaceFacts[brakvel::longestSpace()].frames / (double) brakvel::lowestSpaceRate();
+}
 
 juce::StringArray makeSpaceNames()
 {
@@ -71,7 +74,7 @@ double BrakvelAudioProcessor::getTailLengthSeconds() const
     const auto rate = getSampleRate();
 
     if (responseLength <= 0 || rate <= 0.0)
-        return longestResponseSeconds + tailMarginSeconds;
+        return longestResponseSeconds() + tailMarginSeconds;
 
     return (double) responseLength / rate + tailMarginSeconds;
 }

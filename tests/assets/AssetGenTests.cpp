@@ -21,6 +21,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 #include <sstream>
 
 using namespace brakvel;
@@ -80,6 +81,92 @@ Space fileSpace (int channels, int bits, int frames, std::int64_t extra, std::ve
 }
 
 const std::vector<Marker> threeMarkers { { "direct sound", 44 }, { "early reflections end", 900 }, { "fade-out", 1500 } };
+
+/** 64-bit FNV-1a of a file's bytes. */
+std::uint64_t fingerprint (const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const auto byte : bytes)
+    {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+// The fingerprints of the files the plug-in ships. A change to a row of the list or of the
+// generator's table, or to the generator's arithmetic, that moves one byte of a response or a
+// picture fails the tests below, naming the file; a deliberate change writes the new figures
+// here (the failure shows them).
+const std::map<std::string, std::uint64_t> shippedFingerprints {
+    { "Abandoned_Shipyard.png", 0x7a960e013ec383f9ull },
+    { "Airship_Hangar.png", 0x97e01b7f89f8f487ull },
+    { "Altoids_Tin.png", 0xbc6656d5db19b1fdull },
+    { "Boiler_Room.png", 0xbd8c90f692169deaull },
+    { "Brick_Alleyway.png", 0xc70e5a6565dd43c0ull },
+    { "Cardboard_Box_Fort.png", 0xb012f58680ed4314ull },
+    { "Cargo_Container.png", 0x32d32cfc35e969bbull },
+    { "Carpeted_Closet.png", 0x7f86b57573e7be3full },
+    { "Ceramic_Pitcher.png", 0x8d026a478614fdd5ull },
+    { "Coffee_Can_Echo.png", 0x684fac68964912cdull },
+    { "Concrete_Stadium_Tunnel.png", 0xe42d48d6b24a5a96ull },
+    { "Desert_Church_Hall.png", 0x1e893f8c5da338fcull },
+    { "Empty_Grain_Silo.png", 0x5509af6d0e239106ull },
+    { "Flooded_Subway_Platform.png", 0xcfa90377ee6085f6ull },
+    { "Foam_Whisper_Room.png", 0xfc254d34e091b668ull },
+    { "Glacier_Cathedral.png", 0x62df0c8c7f327088ull },
+    { "Glass_Vase.png", 0xa9e1acacf6d0ec34ull },
+    { "Graffiti_Skate_Bowl.png", 0x76bd5c1051726a8full },
+    { "Maintenance_Shaft.png", 0xdc549fcf5d923ec1ull },
+    { "Matchbox_Chamber.png", 0xdbff0bb1934ed5a0ull },
+    { "Metal_Lunch_Pail.png", 0x14640e910a567831ull },
+    { "Motel_Bathroom.png", 0x0b63e9dda1de052dull },
+    { "Old_Water_Reservoir.png", 0xbd26c5cd59ac0645ull },
+    { "Plastic_Bucket.png", 0x88688dbd0d2c00f1ull },
+    { "Railway_Car_Interior.png", 0xdea503e679db5a68ull },
+    { "Rooftop_Atrium.png", 0x9d8ae57608953df0ull },
+    { "Shallow_Cave.png", 0xc0d25acbb6d6b10full },
+    { "Shoe_Box_Practice_Amp.png", 0xe3a57588ba6cc5d1ull },
+    { "Tin_Can_Telephone.png", 0x409c44cdad5a4c6cull },
+    { "Vinyl_Listening_Booth.png", 0x574f526459247493ull },
+    { "background.png", 0xc5a351b6a156e419ull },
+    { "ir_00.wav", 0x029a7f6445e54ddfull },
+    { "ir_01.wav", 0x785ca0935ed41b0full },
+    { "ir_02.wav", 0xfc85e9a8069dddc2ull },
+    { "ir_03.wav", 0xb870ab57b47a36f4ull },
+    { "ir_04.wav", 0x2e7af8092ac0a6e3ull },
+    { "ir_05.wav", 0xf46f1cc0f4a79016ull },
+    { "ir_06.wav", 0xad576e0ff0127a19ull },
+    { "ir_07.wav", 0xceee106fef6c3909ull },
+    { "ir_08.wav", 0x9fea4f3be92b6cdaull },
+    { "ir_09.wav", 0xc202da945ebe424full },
+    { "ir_10.wav", 0xce28bf1a65baf96cull },
+    { "ir_11.wav", 0x33c72ab0835af256ull },
+    { "ir_12.wav", 0x16430c77d7ad9b87ull },
+    { "ir_13.wav", 0xe7363dad35b0787aull },
+    { "ir_14.wav", 0x981ce87902d3c058ull },
+    { "ir_15.wav", 0x45c9d59c2cac4a01ull },
+    { "ir_16.wav", 0xb6735dd0b68b586eull },
+    { "ir_17.wav", 0xec616d5e100be772ull },
+    { "ir_18.wav", 0x252bd4f0a7b1a7feull },
+    { "ir_19.wav", 0xe7f9752453bf9943ull },
+    { "ir_20.wav", 0xe6e6242e8c5c9945ull },
+    { "ir_21.wav", 0x3ef320f030aa88edull },
+    { "ir_22.wav", 0xf331cd704d2de751ull },
+    { "ir_23.wav", 0x31ea9099483d0387ull },
+    { "ir_24.wav", 0x7724488cde4aa80bull },
+    { "ir_25.wav", 0x1633ac5737a25e12ull },
+    { "ir_26.wav", 0x069dcf440a555a2full },
+    { "ir_27.wav", 0x124391025c57e753ull },
+    { "ir_28.wav", 0x0c2b1b1b30ee36e1ull },
+    { "ir_29.wav", 0xeef376c51b371a28ull },
+};
+
+std::uint64_t shippedFingerprint (const std::string& file)
+{
+    const auto it = shippedFingerprints.find (file);
+    return it == shippedFingerprints.end() ? 0 : it->second;
+}
 
 std::unique_ptr<juce::AudioFormatReader> juceReader (const std::vector<std::uint8_t>& bytes)
 {
@@ -205,7 +292,7 @@ TEST (WavLayout, QuantisationRoundsAndClamps)
 
 TEST (CatalogueFiles, EveryEntryPlansToItsExactByteCount)
 {
-    ASSERT_EQ (catalogue().size(), 30u);
+    ASSERT_EQ (catalogue().size(), (std::size_t) numSpaces);
     for (const auto& s : catalogue())
     {
         const auto layout = planLayout (s, threeMarkers);
@@ -242,12 +329,64 @@ TEST (CatalogueFiles, EverySpaceWritesFilesOfItsOwn)
     for (const auto& s : catalogue())
     {
         EXPECT_EQ (s.index, (int) files.size() / 2);
-        EXPECT_EQ (s.name, spaceFacts[s.index].name);
+        EXPECT_EQ (s.name, spaceRows[s.index].name);
         // one output directory holds them all: a name used twice would overwrite a file
         files.insert (s.wavFile);
         files.insert (s.pictureFile);
     }
     EXPECT_EQ (files.size(), 2u * numSpaces);
+}
+
+TEST (CatalogueFiles, EachRowOfTheTableJoinsItsRowOfTheList)
+{
+    for (const auto& s : catalogue())
+    {
+        const auto& row = spaceRows[s.index];
+        EXPECT_EQ (s.wavFile, row.wavFile);
+        EXPECT_EQ (s.pictureFile, row.pictureFile);
+        EXPECT_EQ (s.character, row.character);
+        EXPECT_EQ (s.pictureSide, row.pictureSide);
+        EXPECT_EQ (std::make_tuple (s.channels, s.sampleRate, s.bits), std::make_tuple (row.channels, row.sampleRate, row.bits));
+    }
+
+    // A file's size: the canonical file, the pad byte of odd data, and what the table gives its
+    // extra chunks.
+    struct SizeCase
+    {
+        const char* space;
+        int frames, extraBytes;
+        std::int64_t total;
+    };
+    const SizeCase sizes[] = {
+        { "Shallow Cave", 2313, 0, 44 + 2313 * 6 }, // stereo, 24-bit
+        { "Desert Church Hall", 10, 0, 44 + 10 * 4 }, // stereo, 16-bit
+        { "Coffee Can Echo", 3, 0, 44 + 9 + 1 }, // mono, 24-bit: odd data, a pad byte
+        { "Coffee Can Echo", 3, 74, 44 + 9 + 1 + 74 },
+    };
+    for (const auto& c : sizes)
+    {
+        const int index = spaceIndexNamed (c.space);
+        ASSERT_GE (index, 0) << c.space;
+        Design design = designs()[(std::size_t) index];
+        design.frames = c.frames;
+        design.extraBytes = c.extraBytes;
+        EXPECT_EQ (makeSpace (index, design).totalBytes, c.total) << c.space << ", " << c.frames << " frames";
+    }
+
+    // A row in another's place is refused, naming both spaces; so is an index off the list.
+    try
+    {
+        makeSpace (1, designs()[0]);
+        ADD_FAILURE() << "a row in another's place was taken";
+    }
+    catch (const std::runtime_error& e)
+    {
+        const std::string message = e.what();
+        EXPECT_NE (message.find (spaceRows[0].name), std::string::npos) << message;
+        EXPECT_NE (message.find (spaceRows[1].name), std::string::npos) << message;
+    }
+    for (int index : { -1, numSpaces })
+        EXPECT_THROW (makeSpace (index, designs()[0]), std::runtime_error) << index;
 }
 
 //==============================================================================
@@ -389,12 +528,13 @@ TEST (Responses, DampedSpacesAreDarkerThanBrightOnes)
             EXPECT_LT (tilt (dark) + 6.0, tilt (bright)) << dark << " vs " << bright;
 }
 
-TEST (Responses, EveryResponseHoldsToItsPhysics)
+TEST (Responses, EveryWavFileIsTheOneShipped)
 {
-    // The generator's own check: rooms darken as they decay (more the larger they are), large
-    // rooms lose 8 kHz at least twice as fast as 500 Hz, high-rate files carry no ultrasound.
     for (const auto& s : catalogue())
-        EXPECT_NO_THROW (verifyAcoustics (s, responseOf (s).channels)) << s.name;
+    {
+        const auto& r = responseOf (s);
+        EXPECT_EQ (fingerprint (buildWav (s, r.channels, r.markers)), shippedFingerprint (s.wavFile)) << s.wavFile;
+    }
 }
 
 TEST (Responses, PhysicsCheckCatchesHissingTailsAndUltrasound)
@@ -563,16 +703,11 @@ TEST (Pictures, RgbPngsOfTheRightSizeThatDifferBetweenSpaces)
     EXPECT_NE (pngs[1], pngs[2]);
 }
 
-TEST (Pictures, MarksStayInsideTheFrameAndTheOutlineStandsOut)
+TEST (Pictures, EveryPictureIsTheOneShipped)
 {
     for (const auto& s : catalogue())
-    {
-        juce::Rectangle<float> marks;
-        renderSpacePicture (s, responseOf (s), &marks);
-        EXPECT_FALSE (marks.isEmpty()) << s.name;
-        EXPECT_NO_THROW (verifyPicture (s, marks)) << s.name;
-    }
-    EXPECT_NO_THROW (verifyPalettes (catalogue()));
+        EXPECT_EQ (fingerprint (encodePng (renderSpacePicture (s, responseOf (s)))), shippedFingerprint (s.pictureFile)) << s.pictureFile;
+    EXPECT_EQ (fingerprint (encodePng (renderBackground (loadFonts()))), shippedFingerprint ("background.png"));
 }
 
 TEST (Pictures, ChecksRejectFaintOutlinesStrayMarksAndLookalikePalettes)
@@ -660,4 +795,30 @@ TEST (CommandLine, MeasureDocumentListsEverySpace)
     for (const auto& s : catalogue())
         EXPECT_NE (doc.find ("| " + std::to_string (s.index) + " | " + s.name + " |"), std::string::npos) << s.name;
     EXPECT_NE (doc.find ("brakvel-assetgen --measure"), std::string::npos);
+}
+
+//==============================================================================
+// The recipe for adding a space
+
+TEST (Recipe, AddingASpaceNamesFilesThatExistAndTypesNoCount)
+{
+    const juce::File root (BRAKVEL_SOURCE_DIR);
+    const auto page = root.getChildFile ("docs/adding-a-space.md").loadFileAsString();
+    ASSERT_TRUE (page.isNotEmpty());
+
+    // Every path in backquotes is a file of the tree; the two every addition touches are named.
+    juce::StringArray quoted;
+    quoted.addTokens (page, "`", "");
+    juce::StringArray paths;
+    for (int i = 1; i < quoted.size(); i += 2)
+        if (quoted[i].contains ("/"))
+            paths.add (quoted[i]);
+    for (const auto& path : paths)
+        EXPECT_TRUE (root.getChildFile (path).existsAsFile()) << path;
+    EXPECT_TRUE (paths.contains ("source/spaces/spaces.csv"));
+    EXPECT_TRUE (paths.contains ("tools/assetgen/src/Catalogue.cpp"));
+
+    // The number of spaces is derived everywhere, so the page states none.
+    EXPECT_FALSE (page.containsWholeWord (juce::String (numSpaces)));
+    EXPECT_FALSE (page.containsIgnoreCase ("thirty"));
 }

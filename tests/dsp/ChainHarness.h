@@ -3,6 +3,7 @@
 #include <Parameters.h>
 #include <PluginProcessor.h>
 #include <ProcessorDriver.h>
+#include <Spaces.h>
 
 #include <chrono>
 #include <cmath>
@@ -11,14 +12,11 @@
 
 namespace brakvel::test
 {
-// "Tin Can Telephone": 2,313 frames, stereo, the shortest space.
-constexpr int shortSpace = 27;
-
 // One processor driven the way a host drives it, on the message thread.
 class Chain
 {
 public:
-    explicit Chain (int space = shortSpace) : processor (std::make_unique<BrakvelAudioProcessor>())
+    explicit Chain (int space = tinCan) : processor (std::make_unique<BrakvelAudioProcessor>())
     {
         set (ID::space, (float) space);
     }

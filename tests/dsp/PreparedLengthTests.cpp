@@ -36,7 +36,7 @@ TEST (PreparedLength, RestoredLengthIsInTheFirstBlock)
     for (float length : { 10.0f, 55.0f })
     {
         SCOPED_TRACE (length);
-        const auto cut = prepareResponse (test::shortSpace, length * 0.01f);
+        const auto cut = prepareResponse (test::tinCan, length * 0.01f);
         ASSERT_TRUE (cut.has_value());
         const float scale = test::frameworkNormalisation (*cut);
 

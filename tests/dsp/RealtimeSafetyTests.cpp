@@ -120,7 +120,7 @@ TEST (RealtimeSafety, WholeChainAllocatesNothingWithinThePreparedBlockSize)
     juce::Random random (2024);
     juce::AudioBuffer<float> block (2, blockSize);
     std::vector<AllocationTally> tallies;
-    int spaceChanges = 0, lastSpace = test::shortSpace;
+    int spaceChanges = 0, lastSpace = test::tinCan;
 
     for (int index = 0; index < 200; ++index)
     {

@@ -20,7 +20,7 @@ TEST (WetPathReference, ImpulseGivesTheDelayedNormalisedResponse)
 
     for (float length : { 100.0f, 40.0f })
     {
-        const auto response = prepareResponse (test::shortSpace, length * 0.01f);
+        const auto response = prepareResponse (test::tinCan, length * 0.01f);
         ASSERT_TRUE (response.has_value());
         ASSERT_GE (response->getNumSamples(), 1000);
         const float scale = test::frameworkNormalisation (*response);

@@ -145,11 +145,11 @@ TEST_F (Bundle, SpaceIsAnEnumerationOfTheThirtyNamesWithValuesInItsRange)
     const auto minimum = number (space.get(), std::string (lv2Core) + "minimum");
     const auto maximum = number (space.get(), std::string (lv2Core) + "maximum");
     EXPECT_EQ (minimum, 0.0f);
-    EXPECT_EQ (maximum, 29.0f);
+    EXPECT_EQ (maximum, (float) (brakvel::numSpaces - 1));
     EXPECT_EQ (text (space.get(), std::string (lv2Core) + "portProperty"), std::string (lv2Core) + "enumeration");
 
     const Nodes points (lilv_world_find_nodes (world, space.get(), core ("scalePoint").get(), nullptr));
-    ASSERT_EQ (lilv_nodes_size (points.get()), 30u);
+    ASSERT_EQ (lilv_nodes_size (points.get()), (unsigned) brakvel::numSpaces);
 
     std::map<int, std::string> labelAt;
 
@@ -163,8 +163,8 @@ TEST_F (Bundle, SpaceIsAnEnumerationOfTheThirtyNamesWithValuesInItsRange)
         labelAt[(int) value] = text (point, "http://www.w3.org/2000/01/rdf-schema#label");
     }
 
-    ASSERT_EQ (labelAt.size(), 30u);
+    ASSERT_EQ (labelAt.size(), (size_t) brakvel::numSpaces);
 
-    for (int index = 0; index < 30; ++index)
+    for (int index = 0; index < brakvel::numSpaces; ++index)
         EXPECT_EQ (labelAt[index], BrakvelAudioProcessor::spaceNames[index].toStdString()) << index;
 }

@@ -211,7 +211,7 @@ TEST (Lv2Host, FindsThePlugInByUriWithTheVst3sParameters)
         EXPECT_EQ (a.choices, b.choices); // the thirty space names, each at its index
     }
 
-    EXPECT_EQ (lv2Parameters.spaceNames().size(), 30);
+    EXPECT_EQ (lv2Parameters.spaceNames().size(), numSpaces);
 }
 
 TEST (Lv2Host, StereoOnlyAndAMonoSourceOnBothInputsSoundsLikeTheVst3sMonoInput)
@@ -268,7 +268,7 @@ TEST (Lv2Host, RendersEqualTheVst3sBitForBit)
         { "output", { { ID::output, -2.0f } }, 512 },
         { "every stage on, a shortened space", everyStageOnButNoise, 512 },
         { "every stage on, odd blocks", everyStageOnButNoise, 480 },
-        { "the last space, wide open", { { ID::space, 29.0f }, { ID::reverb, 100.0f }, { ID::width, 0.0f }, { ID::input, 24.0f }, { ID::output, -24.0f } }, 64 },
+        { "the last space, wide open", { { ID::space, (float) (numSpaces - 1) }, { ID::reverb, 100.0f }, { ID::width, 0.0f }, { ID::input, 24.0f }, { ID::output, -24.0f } }, 64 },
     };
 
     const auto input = test::sineBursts (2, 1.0);

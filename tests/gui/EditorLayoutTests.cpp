@@ -145,7 +145,7 @@ TEST_F (EditorFixture, IndexOutsideTheCatalogueLeavesOnlyTheBackground)
     ASSERT_TRUE (background.isValid());
     const juce::Rectangle<float> window { 0.0f, 0.0f, 800.0f, 600.0f };
 
-    for (int index : { -1, 30 })
+    for (int index : { -1, numSpaces })
     {
         editor->updateSpaceImage (0);
         editor->updateSpaceImage (index);

@@ -130,10 +130,10 @@ TEST_F (ResponseImportEditor, TheChoosersFileIsImportedAndTheListOffersItAndReve
         if (item.itemID == BrakvelAudioProcessorEditor::reverseItem)
             reverseTicked = item.isTicked;
     }
-    ASSERT_EQ (entries.size(), 34);
-    EXPECT_EQ (entries[30], "---");
-    EXPECT_EQ (entries[31], juce::String::fromUTF8 ("Load a response\xe2\x80\xa6"));
-    EXPECT_EQ (entries[32], response.file.getFile().getFileName());
+    ASSERT_EQ (entries.size(), numSpaces + 4);
+    EXPECT_EQ (entries[numSpaces], "---");
+    EXPECT_EQ (entries[numSpaces + 1], juce::String::fromUTF8 ("Load a response\xe2\x80\xa6"));
+    EXPECT_EQ (entries[numSpaces + 2], response.file.getFile().getFileName());
     EXPECT_EQ (entries[33], "Reverse");
     EXPECT_FALSE (reverseTicked);
 

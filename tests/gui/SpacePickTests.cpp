@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 
+#include <Spaces.h>
 #include <spaces/EngineWatch.h>
 
 #include <ctime>
@@ -14,7 +15,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int longestSpace = 2; // Abandoned Shipyard, 421,596 frames
 constexpr int xfadeSteps = crossfadeSamples (rate);
 // the blocks the crossfade spans
 constexpr int fadeBlocks = (xfadeSteps + blockSize - 1) / blockSize;
@@ -79,7 +79,7 @@ protected:
 
         // the reverb alone, so that a switch shows in full
         auto* space = reference.apvts.getParameter (ID::space);
-        space->setValueNotifyingHost (space->convertTo0to1 ((float) longestSpace));
+        space->setValueNotifyingHost (space->convertTo0to1 ((float) longest));
         for (auto* p : { &processor, &reference })
         {
             p->apvts.getParameter (ID::reverb)->setValueNotifyingHost (1.0f);
@@ -121,7 +121,7 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
         return 1.0e6 * (double) now.tv_sec + 1.0e-3 * (double) now.tv_nsec;
     };
     const auto pickStarted = threadMicroseconds();
-    spaceBox().setSelectedId (longestSpace + 1, juce::sendNotificationSync);
+    spaceBox().setSelectedId (longest + 1, juce::sendNotificationSync);
     const auto pickMicroseconds = threadMicroseconds() - pickStarted;
 
     // the message thread built nothing and handed the request on at once
@@ -149,7 +149,7 @@ TEST_F (SpacePick, PickingTheLongestSpaceCrossfadesWithoutAClick)
     const int after = (int) (1.0 * rate) / blockSize;
     playback.play (1);
     alone.play (1);
-    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, longestSpace);
+    EXPECT_EQ (processor.getSpaceLoader().getEngineSlots().snapshot().currentSpace, longest);
     playback.play (after - 1);
     alone.play (after - 1);
     const auto end = playback.output.size();

@@ -112,11 +112,11 @@ TEST_F (EditorFixture, DoubleClickReturnsAKnobToItsDefault)
 TEST_F (EditorFixture, PickingASpaceSetsTheParameterToItemIdMinusOne)
 {
     auto& box = spaceBox();
-    // the thirty spaces, then the entry that imports a response
-    ASSERT_EQ (box.getNumItems(), 31);
-    EXPECT_EQ (box.getItemId (30), BrakvelAudioProcessorEditor::loadResponseItem);
+    // the spaces, then the entry that imports a response
+    ASSERT_EQ (box.getNumItems(), numSpaces + 1);
+    EXPECT_EQ (box.getItemId (numSpaces), BrakvelAudioProcessorEditor::loadResponseItem);
 
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < numSpaces; ++i)
     {
         EXPECT_EQ (box.getItemId (i), i + 1);
         EXPECT_EQ (box.getItemText (i), BrakvelAudioProcessor::spaceNames[i]);

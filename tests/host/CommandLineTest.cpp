@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "HostFixture.h"
+#include "spaces/SpaceList.h"
 
 using namespace brakvel;
 
@@ -46,11 +47,13 @@ TEST_F (RenderCommand, ErrorsSayWhatIsWrongInOneLineAndLeaveNothingBehind)
     ASSERT_TRUE (folder.file ("in.wav").createSymbolicLink (folder.file ("link.wav"), true));
     const auto before = filesInFolder();
 
+    const auto pastTheLast = juce::String (numSpaces);
+    const auto outOfRange = "space index " + pastTheLast + " is out of range: indices run 0 to " + juce::String (numSpaces - 1);
     const ErrorCase cases[] = {
         { "missing input", { "missing.wav", "out.wav" }, 1, "input not found: " },
         { "unreadable input", { "not-audio.wav", "out.wav" }, 1, "input is not a readable audio file (WAV, AIFF, FLAC or Ogg Vorbis)" },
         { "unknown space", { "in.wav", "out.wav", "--space", "Glass Vaze" }, 2, "unknown space 'Glass Vaze' (did you mean Glass Vase" },
-        { "space index out of range", { "in.wav", "out.wav", "--space", "30" }, 2, "space index 30 is out of range: indices run 0 to 29" },
+        { "space index out of range", { "in.wav", "out.wav", "--space", pastTheLast }, 2, outOfRange.toRawUTF8() },
         { "value above its range", { "in.wav", "out.wav", "--predelay", "500" }, 2, "predelay 500 is outside its range 1 to 200 ms" },
         { "value below its range", { "in.wav", "out.wav", "--input=-30" }, 2, "input -30 is outside its range -24 to 24 dB" },
         { "not a number", { "in.wav", "out.wav", "--reverb", "lots" }, 2, "'lots' is not a number for reverb" },
@@ -120,7 +123,7 @@ TEST_F (RenderCommand, TailDefaultsToWhatThePluginReports)
     auto instance = test::loadBrakvel (fileRate);
     ASSERT_NE (instance, nullptr);
     host::HostedParameters parameters (*instance);
-    host::HostedParameters::set (*parameters.find ("space"), 29.0f);
+    host::HostedParameters::set (*parameters.find ("space"), (float) (numSpaces - 1));
     host::prepareForOfflineRender (*instance, fileRate, 512);
     const double tail = instance->getTailLengthSeconds();
     instance->releaseResources();
@@ -175,7 +178,7 @@ TEST_F (RenderCommand, ListsSpacesAndParameters)
     const auto spaces = test::runRender ({ "--list-spaces" }, folder.get());
     ASSERT_EQ (spaces.exitCode, 0) << spaces.output;
     const auto spaceLines = juce::StringArray::fromLines (spaces.output.trim());
-    ASSERT_EQ (spaceLines.size(), 30);
+    ASSERT_EQ (spaceLines.size(), numSpaces);
     EXPECT_EQ (spaceLines[0].trim(), "0  Shallow Cave");
     EXPECT_EQ (spaceLines[26].trim(), "26  Glass Vase");
 

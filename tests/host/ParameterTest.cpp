@@ -24,7 +24,7 @@ const Expected expected[] = {
     { brakvel::ID::preamp, "Preamp", 0.0f, 24.0f, 0.0f },
     { brakvel::ID::noise, "Noise", 0.0f, 100.0f, 0.0f },
     { brakvel::ID::flutter, "Flutter", 0.0f, 100.0f, 0.0f },
-    { brakvel::ID::space, "Space", 0.0f, 29.0f, 0.0f },
+    { brakvel::ID::space, "Space", 0.0f, (float) (brakvel::numSpaces - 1), 0.0f },
     { brakvel::ID::output, "Output", -24.0f, 24.0f, 0.0f },
 };
 } // namespace
@@ -81,14 +81,14 @@ TEST (HostParameters, SpaceShowsItsNameAndSnapsToItems)
     ASSERT_NE (space, nullptr);
 
     EXPECT_EQ (space->parameter->getCurrentValueAsText(), "Shallow Cave");
-    EXPECT_EQ (space->parameter->getNumSteps(), 30);
-    ASSERT_EQ (space->choices.size(), 30);
+    EXPECT_EQ (space->parameter->getNumSteps(), brakvel::numSpaces);
+    ASSERT_EQ (space->choices.size(), brakvel::numSpaces);
     EXPECT_EQ (space->choices[0], "Shallow Cave");
     EXPECT_EQ (space->choices[26], "Glass Vase");
-    EXPECT_EQ (space->choices[29], "Matchbox Chamber");
+    EXPECT_EQ (space->choices[brakvel::numSpaces - 1], brakvel::spaceRows[brakvel::numSpaces - 1].name);
 
     // the framework's choice mapping over thirty items: nearest item
-    const std::pair<float, int> cases[] = { { 0.0f, 0 }, { 1.0f, 29 }, { 0.51f, 15 }, { 0.49f, 14 } };
+    const std::pair<float, int> cases[] = { { 0.0f, 0 }, { 1.0f, brakvel::numSpaces - 1 }, { 0.51f, 15 }, { 0.49f, 14 } };
 
     for (const auto& [normalised, index] : cases)
         EXPECT_EQ (space->parameter->getText (normalised, 64), space->choices[index]) << normalised;

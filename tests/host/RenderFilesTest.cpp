@@ -4,6 +4,7 @@
 
 #include "AudioFiles.h"
 #include "HostFixture.h"
+#include "spaces/SpaceList.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +167,8 @@ TEST_F (RenderFiles, RefusesWritesThroughAndWarnsAsItShould)
         };
     };
 
+    const auto spaceBeyondTheLast = "space index " + juce::String (numSpaces + 1) + " is out of range: indices run 0 to " + juce::String (numSpaces - 1);
+    const auto automatedPastTheLast = "space index " + juce::String (numSpaces) + " is out of range";
     const FileCase cases[] = {
         { "symbolic link: written through, the link stays", { "in.wav", "link.wav", "--tail", "0.1" }, 0, "wrote ", [&]
           {
@@ -204,8 +207,8 @@ TEST_F (RenderFiles, RefusesWritesThroughAndWarnsAsItShould)
         { "-- ends the options", { "--tail", "0", "--", "-dash.wav", "dash-out.wav" }, 0, "wrote ", stereoWav ("dash-out.wav") },
         { "-q says nothing", { "-q", "in.wav", "quiet.wav", "--tail", "0" }, 0, "", stereoWav ("quiet.wav") },
         { "-v says what it read and loaded", { "-v", "in.wav", "verbose.wav", "--tail", "0" }, 0, "input: ", stereoWav ("verbose.wav") },
-        { "space index out of range", { "in.wav", "out.wav", "--space", "31" }, 2, "space index 31 is out of range: indices run 0 to 29", absent ("out.wav") },
-        { "automated space index out of range", { "in.wav", "out.wav", "--automate", "space=0:1,1:30" }, 2, "space index 30 is out of range", absent ("out.wav") },
+        { "space index out of range", { "in.wav", "out.wav", "--space", juce::String (numSpaces + 1) }, 2, spaceBeyondTheLast.toRawUTF8(), absent ("out.wav") },
+        { "automated space index out of range", { "in.wav", "out.wav", "--automate", "space=0:1,1:" + juce::String (numSpaces) }, 2, automatedPastTheLast.toRawUTF8(), absent ("out.wav") },
         { "unknown short option", { "-x", "in.wav", "out.wav" }, 2, "unknown option -x", absent ("out.wav") },
     };
 

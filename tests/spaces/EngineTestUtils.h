@@ -2,22 +2,15 @@
 
 #include "PluginProcessor.h"
 #include "ProcessorDriver.h"
+#include "Spaces.h"
 #include "spaces/EngineSlots.h"
 
 #include <gtest/gtest.h>
 
 namespace brakvel::test
 {
-// Spaces by what a test needs of them: Tin Can Telephone, Cardboard Box Fort and
-// Carpeted Closet are short (quick builds); Abandoned Shipyard has the longest
-// response (the slowest build).
-inline constexpr int tinCan = 27;
-inline constexpr int cardboard = 20;
-inline constexpr int closet = 18;
-inline constexpr int longest = 2;
-
 // The normalised value of `space` for a catalogue index.
-inline float spaceNormalised (int index) { return (float) index / 29.0f; }
+inline float spaceNormalised (int index) { return (float) index / (float) (numSpaces - 1); }
 
 // A unit impulse in both channels, then silence.
 inline juce::AudioBuffer<float> impulse (int length)

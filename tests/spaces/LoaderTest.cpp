@@ -153,15 +153,15 @@ TEST (Loader, IndicesOutsideTheCatalogueAreIgnoredOnEveryPath)
 {
     BrakvelAudioProcessor processor;
     EXPECT_EQ (processor.getSpaceLoader().loadIRSync (-1), nullptr);
-    EXPECT_EQ (processor.getSpaceLoader().loadIRSync (30), nullptr);
+    EXPECT_EQ (processor.getSpaceLoader().loadIRSync (numSpaces), nullptr);
     EXPECT_EQ (processor.getSpaceLoader().loadIRSync (3), nullptr); // not prepared: no spec to build with
 
     processor.prepareToPlay (44100.0, 128);
     EXPECT_EQ (processor.getSpaceLoader().loadIRSync (-1), nullptr);
-    EXPECT_EQ (processor.getSpaceLoader().loadIRSync (30), nullptr);
+    EXPECT_EQ (processor.getSpaceLoader().loadIRSync (numSpaces), nullptr);
 
     const auto before = processor.getSpaceLoader().getEngineSlots().snapshot();
-    for (float index : { -1.0f, 30.0f, 1000.0f })
+    for (float index : { -1.0f, (float) numSpaces, 1000.0f })
     {
         processor.parameterChanged (ID::space, index);
         std::thread ([&]

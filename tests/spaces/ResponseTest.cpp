@@ -80,5 +80,5 @@ TEST (Response, MonoAndSixteenBitSpacesDecode)
         EXPECT_TRUE (brakvel::prepareResponse (index, 0.5f).has_value()) << index;
 
     EXPECT_FALSE (brakvel::prepareResponse (-1, 1.0f).has_value());
-    EXPECT_FALSE (brakvel::prepareResponse (30, 1.0f).has_value());
+    EXPECT_FALSE (brakvel::prepareResponse (brakvel::numSpaces, 1.0f).has_value());
 }

@@ -170,8 +170,6 @@ TEST (WarmStart, AfterSilenceOrUnprimedAnEnginePlaysAsAFreshOne)
 //==============================================================================
 namespace
 {
-constexpr int hangar = 3; // Airship Hangar: a two-second response at 48 kHz
-
 struct Lane
 {
     const char* id;

@@ -13,8 +13,8 @@
 
 namespace
 {
-// The files the generator wrote and the build embedded, checked against the facts
-// the generator was given.
+// The files the generator wrote and the build embedded, checked against the list's
+// formats and the frames and bytes the generator wrote down beside them.
 const auto& catalogue = brakvel::spaceFacts;
 
 struct Chunk
@@ -114,6 +114,7 @@ TEST (Catalogue, EveryResponseDecodesWithTheFrameworksReader)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
+    int longestDecoded = 0, mostFrames = 0;
     for (int i = 0; i < brakvel::numSpaces; ++i)
     {
         SCOPED_TRACE (catalogue[i].name);
@@ -122,10 +123,16 @@ TEST (Catalogue, EveryResponseDecodesWithTheFrameworksReader)
         EXPECT_EQ (decoded->getNumChannels(), catalogue[i].channels);
         EXPECT_EQ (decoded->getNumSamples(), catalogue[i].frames);
         EXPECT_GT (decoded->getMagnitude (0, decoded->getNumSamples()), 0.1f);
+        if (decoded->getNumSamples() > mostFrames)
+        {
+            mostFrames = decoded->getNumSamples();
+            longestDecoded = i;
+        }
     }
+    EXPECT_EQ (brakvel::longestSpace(), longestDecoded);
 
     EXPECT_FALSE (brakvel::decodeSpace (-1).has_value());
-    EXPECT_FALSE (brakvel::decodeSpace (30).has_value());
+    EXPECT_FALSE (brakvel::decodeSpace (brakvel::numSpaces).has_value());
 }
 
 TEST (Catalogue, ArtworkIsFoundByResourceNameWithItsSize)
@@ -143,7 +150,7 @@ TEST (Catalogue, ArtworkIsFoundByResourceNameWithItsSize)
 
     EXPECT_EQ (brakvel::artworkResourceName (26), "Glass_Vase_png");
 
-    for (int index : { -1, 30 })
+    for (int index : { -1, brakvel::numSpaces })
     {
         int size = 123;
         EXPECT_EQ (brakvel::findArtwork (index, size), nullptr);

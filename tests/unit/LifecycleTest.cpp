@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "ProcessorDriver.h"
+#include "Spaces.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +47,15 @@ TEST (Lifecycle, TailCoversTheCurrentResponseAndThePreDelay)
 {
     BrakvelAudioProcessor processor;
     // before preparation: the longest response at 44.1 kHz
-    EXPECT_NEAR (processor.getTailLengthSeconds(), 421596.0 / 44100.0 + BrakvelAudioProcessor::tailMarginSeconds, 1e-9);
+    EXPECT_NEAR (processor.getTailLengthSeconds(), brakvel::spaceFacts[brakvel::test::longest].frames / 44100.0 + BrakvelAudioProcessor::tailMarginSeconds, 1e-9);
 
-    processor.apvts.getParameter ("space")->setValueNotifyingHost (27.0f / 29.0f); // Tin Can Telephone, 2,313 frames
+    const float lastSpace = (float) (brakvel::numSpaces - 1);
+    processor.apvts.getParameter ("space")->setValueNotifyingHost ((float) brakvel::test::tinCan / lastSpace); // 2,313 frames
     processor.prepareToPlay (48000.0, 512);
     EXPECT_NEAR (processor.getTailLengthSeconds(), 2313.0 / 48000.0 + BrakvelAudioProcessor::tailMarginSeconds, 1e-9);
 
     // a new space counts once its engine is in use
-    processor.apvts.getParameter ("space")->setValueNotifyingHost (2.0f / 29.0f); // Abandoned Shipyard
+    processor.apvts.getParameter ("space")->setValueNotifyingHost ((float) brakvel::test::longest / lastSpace);
     ASSERT_TRUE (brakvel::test::waitForLoader (processor));
     juce::AudioBuffer<float> block (2, 512);
     block.clear();

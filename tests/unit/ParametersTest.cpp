@@ -21,7 +21,7 @@ const ExpectedParameter expectedParameters[] = {
     { "preamp", "Preamp", 0.0f, 24.0f, 0.0f },
     { "noise", "Noise", 0.0f, 100.0f, 0.0f },
     { "flutter", "Flutter", 0.0f, 100.0f, 0.0f },
-    { "space", "Space", 0.0f, 29.0f, 0.0f },
+    { "space", "Space", 0.0f, (float) (brakvel::numSpaces - 1), 0.0f },
     { "output", "Output", -24.0f, 24.0f, 0.0f },
 };
 } // namespace
@@ -78,7 +78,7 @@ TEST (Parameters, SpaceNormalisedMapping)
         float normalised;
         int index;
     };
-    const Case cases[] = { { 0.0f, 0 }, { 1.0f, 29 }, { 0.51f, 15 }, { 0.49f, 14 } };
+    const Case cases[] = { { 0.0f, 0 }, { 1.0f, brakvel::numSpaces - 1 }, { 0.51f, 15 }, { 0.49f, 14 } };
 
     BrakvelAudioProcessor processor;
     auto* space = processor.apvts.getParameter ("space");

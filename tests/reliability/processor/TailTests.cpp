@@ -1,3 +1,4 @@
+#include "Spaces.h"
 #include "StateFixtures.h"
 
 using namespace brakvel;
@@ -92,7 +93,7 @@ void expectTailWithinReport (const TailCase& c)
 TEST (TailAndSilence, OutputFallsSilentWithinTheReportedTail)
 {
     const TailCase cases[] = {
-        { "longest space, 48 kHz", 2, 48000.0, 512, 0.0f, 0.0f, 0.0f, 100.0f },
+        { "longest space, 48 kHz", brakvel::test::longest, 48000.0, 512, 0.0f, 0.0f, 0.0f, 100.0f },
         { "every stage on, 44.1 kHz, odd block", 21, 44100.0, 480, 100.0f, 24.0f, 100.0f, 100.0f },
         { "shortened, 96 kHz", 28, 96000.0, 1024, 50.0f, 12.0f, 50.0f, 35.0f },
         { "below the lo-fi corner, 11.025 kHz", 16, 11025.0, 64, 100.0f, 24.0f, 100.0f, 100.0f },

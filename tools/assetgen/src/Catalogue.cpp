@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace brakvel
 {
@@ -136,459 +137,311 @@ void append (std::vector<Mode>& to, const std::vector<Mode>& from)
 constexpr double steelPlateSpeed = 1528.0; // sqrt(E / (12 rho (1 - nu^2))) for steel
 constexpr double polyPlateSpeed = 330.0; // polypropylene
 
-/** A space with the file facts and character of its row in the shared list. */
-Space makeSpace (int index)
+/** Modes of several kinds of one object, in order. */
+std::vector<Mode> joined (std::initializer_list<std::vector<Mode>> parts)
 {
-    const auto& facts = spaceFacts[index];
-    Space s;
-    s.index = index;
-    s.name = facts.name;
-    s.wavFile = facts.wavFile;
-    s.pictureFile = facts.pictureFile;
-    s.pictureSide = facts.pictureSide;
-    s.channels = facts.channels;
-    s.sampleRate = facts.sampleRate;
-    s.bits = facts.bits;
-    s.frames = facts.frames;
-    s.totalBytes = (std::int64_t) facts.bytes;
-    s.character = facts.character;
-    return s;
+    std::vector<Mode> modes;
+    for (const auto& part : parts)
+        append (modes, part);
+    return modes;
 }
 
-void setRoom (Space& s, std::array<double, 3> dims, double betaWall, double betaFloor, double betaCeiling,
-              double cutoff, double t60Low, double t60Mid, double t60High)
+// One row per space, in the list's order (source/spaces/spaces.csv); unnamed fields keep the
+// defaults of Design (Catalogue.h).
+std::vector<Design> table()
 {
-    s.dims = dims;
-    s.betaWall = betaWall;
-    s.betaFloor = betaFloor;
-    s.betaCeiling = betaCeiling;
-    s.wallCutoffHz = cutoff;
-    s.t60Low = t60Low;
-    s.t60Mid = t60Mid;
-    s.t60High = t60High;
-}
-
-std::vector<Space> build()
-{
-    using CK = ChunkKind;
-    std::vector<Space> list;
-
-    { // 0
-        auto s = makeSpace (0);
-        setRoom (s, { 9.0, 6.5, 2.2 }, 0.86, 0.8, 0.85, 4500, 1.15, 1.0, 0.55);
-        s.celsius = 12;
-        s.humidity = 90;
-        s.source = { 0.3, 0.25, 0.45 };
-        s.receiver = { 0.6, 0.75, 0.5 };
-        s.irregularity = 0.7;
-        s.toneHighDb = -4;
-        s.palette = { 0xff12100d, 0xff3e3428, 0xff9a8060, 0xfff0d9a8 };
-        s.shape = Shape::cave;
-        list.push_back (s);
-    }
-    { // 1
-        auto s = makeSpace (1);
-        setRoom (s, { 28.0, 48.0, 32.0 }, 0.97, 0.96, 0.97, 12000, 3.4, 3.2, 2.7);
-        s.celsius = -2;
-        s.humidity = 60;
-        s.micSpacing = 1.0;
-        s.irregularity = 0.15;
-        s.toneHighDb = 1;
-        s.tailDb = 1;
-        s.chunks = { { CK::bext, false }, { CK::junkUpper, false }, { CK::listInfo, true } };
-        s.palette = { 0xff06121f, 0xff1d4e7a, 0xff8fd3f4, 0xffeaffff };
-        s.shape = Shape::cathedral;
-        list.push_back (s);
-    }
-    { // 2
-        auto s = makeSpace (2);
-        setRoom (s, { 70.0, 160.0, 38.0 }, 0.95, 0.9, 0.93, 5000, 8.2, 7.4, 3.2);
-        s.celsius = 10;
-        s.humidity = 80;
-        s.source = { 0.35, 0.3, 0.2 };
-        s.receiver = { 0.6, 0.62, 0.15 };
-        s.micSpacing = 1.5;
-        s.irregularity = 0.35;
-        s.toneHighDb = -3;
-        s.comb = { 2000.0 * 70.0 / speedOfSound, 6.0, -11.0, 2500.0, false };
-        s.palette = { 0xff140e0a, 0xff5a3a26, 0xffb87848, 0xfff3c08a };
-        s.shape = Shape::shipyard;
-        list.push_back (s);
-    }
-    { // 3
-        auto s = makeSpace (3);
-        setRoom (s, { 60.0, 200.0, 55.0 }, 0.9, 0.92, 0.9, 10000, 3.1, 2.9, 2.4);
-        s.celsius = 15;
-        s.humidity = 25;
-        s.micSpacing = 2.0;
-        s.toneHighDb = 1.5;
-        s.tailDb = 2;
-        s.palette = { 0xff0b0f14, 0xff3a4a5c, 0xffb9c9d9, 0xffffd38a };
-        s.shape = Shape::hangar;
-        list.push_back (s);
-    }
-    { // 4
-        auto s = makeSpace (4);
-        setRoom (s, { 12.0, 22.0, 9.0 }, 0.88, 0.9, 0.86, 6000, 1.6, 1.5, 0.85);
-        s.celsius = 30;
-        s.humidity = 15;
-        s.micSpacing = 0.5;
-        s.toneHighDb = -2;
-        s.toneLowDb = 1;
-        s.palette = { 0xff1c0f0c, 0xff8a4a3b, 0xffeea08a, 0xfffff1d0 };
-        s.shape = Shape::church;
-        list.push_back (s);
-    }
-    { // 5
-        auto s = makeSpace (5);
-        setRoom (s, { 14.0, 120.0, 5.5 }, 0.93, 0.97, 0.85, 9000, 2.0, 1.9, 0.9);
-        s.celsius = 16;
-        s.humidity = 70;
-        s.source = { 0.3, 0.45, 0.4 };
-        s.receiver = { 0.65, 0.52, 0.4 };
-        s.comb = { 2000.0 * 5.5 / speedOfSound, 1.1, -14.0, 5000.0, false };
-        s.palette = { 0xff06110f, 0xff1f4a44, 0xff7cc4b0, 0xffe7f5e9 };
-        s.shape = Shape::subway;
-        list.push_back (s);
-    }
-    { // 6
-        auto s = makeSpace (6);
-        setRoom (s, { 6.0, 6.0, 28.0 }, 0.96, 0.95, 0.96, 7000, 2.7, 2.4, 1.4);
-        s.celsius = 20;
-        s.humidity = 35;
-        s.source = { 0.4, 0.3, 0.05 };
-        s.receiver = { 0.55, 0.7, 0.06 };
-        s.comb = { 2000.0 * 6.0 / speedOfSound, 2.0, -6.0, 4500.0, false };
-        s.palette = { 0xff15130a, 0xff5e5630, 0xffe6d468, 0xfffff8d8 };
-        s.shape = Shape::silo;
-        list.push_back (s);
-    }
-    { // 7
-        auto s = makeSpace (7);
-        setRoom (s, { 30.0, 40.0, 4.5 }, 0.9, 0.93, 0.88, 4500, 1.7, 1.5, 0.5);
-        s.celsius = 11;
-        s.humidity = 80;
-        s.irregularity = 0.4;
-        s.toneHighDb = -3;
-        s.palette = { 0xff0b100c, 0xff35482f, 0xff9fb47a, 0xffe3d9b0 };
-        s.shape = Shape::reservoir;
-        list.push_back (s);
-    }
-    { // 8
-        auto s = makeSpace (8);
-        setRoom (s, { 7.0, 70.0, 4.0 }, 0.95, 0.94, 0.95, 7000, 2.1, 2.0, 1.2);
-        s.celsius = 14;
-        s.humidity = 60;
-        s.source = { 0.35, 0.2, 0.45 };
-        s.receiver = { 0.6, 0.28, 0.45 };
-        s.comb = { 2000.0 * 4.0 / speedOfSound, 0.9, -15.0, 4000.0, false };
-        s.palette = { 0xff0c0b12, 0xff3f3a5e, 0xffa99ce0, 0xfffff7e0 };
-        s.shape = Shape::tunnel;
-        list.push_back (s);
-    }
-    { // 9
-        auto s = makeSpace (9);
-        setRoom (s, { 10.0, 10.0, 3.0 }, 0.93, 0.95, 0.0, 8000, 0.9, 0.85, 0.5);
-        s.celsius = 25;
-        s.humidity = 40;
-        s.tailDb = -7;
-        s.comb = { 2000.0 * 10.0 / speedOfSound, 1.1, -7.0, 4000.0, false };
-        s.chunks = { { CK::cue, false }, { CK::junkLower, true } };
-        s.palette = { 0xff120a18, 0xff7a1f6b, 0xff28d0c8, 0xffffe14d };
-        s.shape = Shape::bowl;
-        list.push_back (s);
-    }
-    { // 10
-        auto s = makeSpace (10);
-        setRoom (s, { 3.5, 40.0, 12.0 }, 0.9, 0.85, 0.0, 6000, 1.3, 1.2, 0.7);
-        s.celsius = 15;
-        s.humidity = 70;
-        s.source = { 0.3, 0.4, 0.15 };
-        s.receiver = { 0.65, 0.5, 0.15 };
-        s.tailDb = -4;
-        s.comb = { 2000.0 * 3.5 / speedOfSound, 1.0, -5.0, 3500.0, false };
-        s.chunks = { { CK::junkUpper, false }, { CK::bext, false }, { CK::cue, true } };
-        s.palette = { 0xff12060e, 0xff6a1f4a, 0xfff070a8, 0xfff2d2a0 };
-        s.shape = Shape::alley;
-        list.push_back (s);
-    }
-    { // 11
-        auto s = makeSpace (11);
-        setRoom (s, { 16.0, 16.0, 22.0 }, 0.95, 0.9, 0.95, 10000, 1.4, 1.3, 0.7);
-        s.celsius = 26;
-        s.humidity = 25;
-        s.toneHighDb = 1;
-        s.palette = { 0xff081214, 0xff2a6a7a, 0xffa0f0ff, 0xfffffbe8 };
-        s.shape = Shape::atrium;
-        list.push_back (s);
-    }
-    { // 12
-        auto s = makeSpace (12);
-        setRoom (s, { 2.8, 20.0, 2.4 }, 0.82, 0.6, 0.85, 4000, 0.95, 0.8, 0.45);
-        s.celsius = 21;
-        s.humidity = 45;
-        s.source = { 0.35, 0.4, 0.5 };
-        s.receiver = { 0.6, 0.55, 0.5 };
-        s.micSpacing = 0.25;
-        s.comb = { 2000.0 * 2.8 / speedOfSound, 0.35, -16.0, 3000.0, false };
-        s.toneHighDb = -2;
-        s.chunks = { { CK::bkvl, false }, { CK::listInfo, true }, { CK::qmrk, true } };
-        s.palette = { 0xff120608, 0xff5e1a24, 0xffd0606a, 0xfff0e6c0 };
-        s.shape = Shape::carriage;
-        list.push_back (s);
-    }
-    { // 13
-        auto s = makeSpace (13);
-        setRoom (s, { 2.35, 12.0, 2.4 }, 0.95, 0.93, 0.95, 6000, 1.4, 1.2, 0.7);
-        s.celsius = 22;
-        s.humidity = 50;
-        s.source = { 0.4, 0.25, 0.5 };
-        s.receiver = { 0.55, 0.6, 0.5 };
-        s.micSpacing = 0.25;
-        s.irregularity = 0.2;
-        s.toneLowDb = 3;
-        s.comb = { 2000.0 * 2.35 / speedOfSound, 0.9, -8.0, 3000.0, false };
-        s.palette = { 0xff080a16, 0xff1a2f7a, 0xff4a7cf0, 0xffffb060 };
-        s.shape = Shape::container;
-        list.push_back (s);
-    }
-    { // 14
-        auto s = makeSpace (14);
-        setRoom (s, { 8.0, 10.0, 4.0 }, 0.85, 0.88, 0.85, 4000, 0.75, 0.65, 0.38);
-        s.celsius = 35;
-        s.humidity = 20;
-        s.irregularity = 0.6;
-        s.toneLowDb = 2;
-        s.toneHighDb = -3;
-        s.palette = { 0xff140604, 0xff6a1a0c, 0xffff5a28, 0xffffd07a };
-        s.shape = Shape::boiler;
-        list.push_back (s);
-    }
-    { // 15
-        auto s = makeSpace (15);
-        setRoom (s, { 2.2, 2.2, 30.0 }, 0.93, 0.9, 0.93, 6000, 2.0, 1.8, 1.0);
-        s.celsius = 15;
-        s.humidity = 60;
-        s.source = { 0.35, 0.4, 0.05 };
-        s.receiver = { 0.6, 0.6, 0.06 };
-        s.micSpacing = 0.25;
-        s.comb = { 2000.0 * 2.2 / speedOfSound, 1.2, -6.0, 3000.0, false };
-        s.palette = { 0xff0b0b0a, 0xff3c3c38, 0xffc9b43a, 0xfffff0a0 };
-        s.shape = Shape::shaft;
-        list.push_back (s);
-    }
-    { // 16
-        auto s = makeSpace (16);
-        setRoom (s, { 2.0, 1.8, 2.2 }, 0.72, 0.6, 0.7, 3500, 0.42, 0.35, 0.2);
-        s.celsius = 21;
-        s.humidity = 40;
-        s.micSpacing = 0.2;
-        s.toneHighDb = -4;
-        s.toneLowDb = 1;
-        s.palette = { 0xff100b04, 0xff5a3a10, 0xffe8a838, 0xfff5e0c0 };
-        s.shape = Shape::booth;
-        list.push_back (s);
-    }
-    { // 17
-        auto s = makeSpace (17);
-        setRoom (s, { 1.8, 2.5, 2.4 }, 0.96, 0.95, 0.93, 9000, 0.9, 0.85, 0.6);
-        s.celsius = 24;
-        s.humidity = 85;
-        s.micSpacing = 0.2;
-        s.comb = { 2000.0 * 1.8 / speedOfSound, 0.5, -10.0, 6000.0, false };
-        s.chunks = { { CK::listInfo, false }, { CK::qmrk, true } };
-        s.palette = { 0xff140c0e, 0xff8f4f62, 0xfff0b8c8, 0xffbfe8dc };
-        s.shape = Shape::bathroom;
-        list.push_back (s);
-    }
-    { // 18
-        auto s = makeSpace (18);
-        setRoom (s, { 1.2, 0.8, 2.4 }, 0.5, 0.35, 0.6, 1200, 0.32, 0.25, 0.12);
-        s.celsius = 20;
-        s.humidity = 45;
-        s.micSpacing = 0.15;
-        s.toneHighDb = -12;
-        s.palette = { 0xff120a12, 0xff4a2042, 0xffb070a8, 0xffeed0ea };
-        s.shape = Shape::closet;
-        list.push_back (s);
-    }
-    { // 19
-        auto s = makeSpace (19);
-        setRoom (s, { 3.0, 3.0, 2.5 }, 0.28, 0.4, 0.28, 1200, 0.2, 0.15, 0.08);
-        s.celsius = 21;
-        s.humidity = 40;
-        s.micSpacing = 0.2;
-        s.toneHighDb = -10;
-        s.tailDb = -3;
-        s.palette = { 0xff0a0a0c, 0xff2a2b30, 0xff6f7280, 0xffc8ccd8 };
-        s.shape = Shape::foam;
-        list.push_back (s);
-    }
-    { // 20
-        auto s = makeSpace (20);
-        setRoom (s, { 1.2, 1.0, 0.9 }, 0.66, 0.55, 0.66, 2500, 0.3, 0.25, 0.12);
-        s.celsius = 21;
-        s.humidity = 45;
-        s.micSpacing = 0.15;
-        s.toneLowDb = 2;
-        s.toneHighDb = -6;
-        s.palette = { 0xff120f08, 0xff7a6a50, 0xfff0d8b0, 0xffff6a5a };
-        s.shape = Shape::boxFort;
-        list.push_back (s);
-    }
-    { // 21
-        auto s = makeSpace (21);
-        setRoom (s, { 0.36, 0.2, 0.3 }, 0.8, 0.8, 0.8, 4000, 0.12, 0.1, 0.05);
-        s.micSpacing = 0.05;
-        s.maxOrder = 4;
-        s.tailDb = -14;
-        s.spring.delayMs[0] = 33.0;
-        s.spring.delayMs[1] = 37.5;
-        s.spring.stages = 48;
-        s.spring.coefficient = 0.62;
-        s.spring.t60 = 3.3;
-        s.spring.levelDb = -2;
-        s.spring.cutoffHz = 4200;
-        s.modes = boxModes (0.36, 0.2, 0.3, 0.09, 4500, 1.0);
-        s.modesDb = -10;
-        s.highPassHz = 90;
-        s.lowPassHz = 4500;
-        s.filterPasses = 2;
-        s.chunks = { { CK::cue, true } };
-        s.palette = { 0xff0c0808, 0xff4a1a1a, 0xffff7060, 0xffe0d0a0 };
-        s.shape = Shape::amp;
-        list.push_back (s);
-    }
-    { // 22
-        auto s = makeSpace (22);
-        setRoom (s, { 0.1, 0.1, 0.17 }, 0.9, 0.95, 0.0, 6000, 0.5, 0.4, 0.2);
-        s.source = { 0.5, 0.5, 0.95 };
-        s.receiver = { 0.45, 0.55, 0.6 };
-        s.micSpacing = 0;
-        s.maxOrder = 6;
-        s.tailDb = -12;
-        s.comb = { 1000.0 * 2.0 * (0.17 + 0.03) / speedOfSound, 0.45, -3.0, 5000.0, true };
-        append (s.modes, tubeModes (0.17, 0.1, true, 0.45, 8000, 1.0));
-        append (s.modes, shellModes (1150, 6, 0.002, 2.0, 0.45, 0.35, 2.2, 12000));
-        s.modesDb = -4;
-        s.highPassHz = 150;
-        s.palette = { 0xff0a0c0e, 0xff1a3a5a, 0xff5aa0e0, 0xffe8c89a };
-        s.shape = Shape::can;
-        list.push_back (s);
-    }
-    { // 23
-        auto s = makeSpace (23);
-        setRoom (s, { 0.25, 0.18, 0.12 }, 0.92, 0.92, 0.92, 6000, 0.3, 0.25, 0.12);
-        s.micSpacing = 0;
-        s.maxOrder = 6;
-        s.tailDb = -8;
-        append (s.modes, plateModes (0.25, 0.18, 0.0005, steelPlateSpeed, 7000, 1.6, 0.45, 0.25, 1.8, 0.37, 0.29));
-        append (s.modes, boxModes (0.25, 0.18, 0.12, 0.2, 5000, 0.6));
-        s.modesDb = -5;
-        s.highPassHz = 120;
-        s.palette = { 0xff07100a, 0xff2e6b3a, 0xffcfe6bf, 0xffffd35a };
-        s.shape = Shape::pail;
-        list.push_back (s);
-    }
-    { // 24
-        auto s = makeSpace (24);
-        setRoom (s, { 0.3, 0.3, 0.35 }, 0.85, 0.9, 0.0, 3500, 0.6, 0.45, 0.2);
-        s.source = { 0.5, 0.5, 0.95 };
-        s.receiver = { 0.4, 0.55, 0.5 };
-        s.micSpacing = 0.08;
-        s.maxOrder = 5;
-        s.tailDb = -10;
-        s.comb = { 1000.0 * 2.0 * (0.35 + 0.045) / speedOfSound, 0.9, -5.0, 2500.0, true };
-        append (s.modes, tubeModes (0.35, 0.3, true, 0.9, 4000, 1.0));
-        append (s.modes, plateModes (0.3, 0.35, 0.002, polyPlateSpeed, 3000, 0.5, 0.6, 0.08, 0.6, 0.41, 0.33));
-        s.modesDb = -4;
-        s.highPassHz = 80;
-        s.lowPassHz = 7000;
-        s.palette = { 0xff07101c, 0xff1d5fae, 0xff63b3ff, 0xffffd84a };
-        s.shape = Shape::bucket;
-        list.push_back (s);
-    }
-    { // 25
-        auto s = makeSpace (25);
-        setRoom (s, { 0.14, 0.14, 0.22 }, 0.93, 0.95, 0.0, 5000, 0.5, 0.4, 0.15);
-        s.micSpacing = 0;
-        s.maxOrder = 5;
-        s.tailDb = -12;
-        append (s.modes, shellModes (640, 7, 0.003, 3.0, 0.6, 0.15, 3.2, 12000));
-        s.modes.push_back (helmholtz (0.0025, 0.03, 0.04, 0.5, 0.9));
-        s.modesDb = -2;
-        s.highPassHz = 120;
-        s.palette = { 0xff0b0e18, 0xff23407a, 0xffe9ecf2, 0xff8fb0ff };
-        s.shape = Shape::pitcher;
-        list.push_back (s);
-    }
-    { // 26
-        auto s = makeSpace (26);
-        setRoom (s, { 0.12, 0.12, 0.35 }, 0.96, 0.97, 0.0, 9000, 0.6, 0.5, 0.25);
-        s.micSpacing = 0;
-        s.maxOrder = 5;
-        s.tailDb = -14;
-        append (s.modes, shellModes (880, 7, 0.0015, 4.8, 0.35, 0.5, 4.9, 15000));
-        s.modes.push_back (helmholtz (0.003, 0.028, 0.06, 0.4, 0.7));
-        s.modesDb = 0;
-        s.highPassHz = 120;
-        s.palette = { 0xff04110b, 0xff1b5e3b, 0xff7fe0a8, 0xffe4fff0 };
-        s.shape = Shape::vase;
-        list.push_back (s);
-    }
-    { // 27
-        auto s = makeSpace (27);
-        setRoom (s, { 0.075, 0.075, 0.11 }, 0.9, 0.9, 0.0, 5000, 0.03, 0.025, 0.015);
-        s.micSpacing = 0.01;
-        s.maxOrder = 6;
-        s.tailDb = -10;
-        s.comb = { 9.5, 0.03, -6.0, 3500.0, true };
-        s.modes = { { 640, 0.045, 1.0 }, { 1180, 0.04, 0.8 }, { 1730, 0.035, 0.7 }, { 2360, 0.03, 0.5 }, { 2940, 0.025, 0.35 } };
-        s.modesDb = 2;
-        s.highPassHz = 300;
-        s.lowPassHz = 3000;
-        s.filterPasses = 2;
-        s.chunks = { { CK::qmrk, false }, { CK::bkvl, true } };
-        s.palette = { 0xff0e1006, 0xff4a5a10, 0xffc8e060, 0xfffff0c0 };
-        s.shape = Shape::telephone;
-        list.push_back (s);
-    }
-    { // 28
-        auto s = makeSpace (28);
-        setRoom (s, { 0.095, 0.06, 0.02 }, 0.93, 0.93, 0.93, 8000, 0.2, 0.15, 0.08);
-        s.micSpacing = 0;
-        s.maxOrder = 6;
-        s.tailDb = -10;
-        append (s.modes, plateModes (0.095, 0.06, 0.00025, steelPlateSpeed, 12000, 6.8, 0.35, 1.2, 7.2, 0.31, 0.43));
-        append (s.modes, boxModes (0.095, 0.06, 0.02, 0.15, 10000, 0.3));
-        s.modesDb = 0;
-        s.highPassHz = 200;
-        s.chunks = { { CK::bkvl, true } };
-        s.palette = { 0xff14070a, 0xff8c1c2c, 0xffe8e4e0, 0xff7fd6c0 };
-        s.shape = Shape::tin;
-        list.push_back (s);
-    }
-    { // 29
-        auto s = makeSpace (29);
-        setRoom (s, { 0.053, 0.036, 0.015 }, 0.88, 0.88, 0.88, 6000, 0.6, 0.5, 0.25);
-        s.micSpacing = 0.01;
-        s.maxOrder = 6;
-        s.tailDb = -30;
-        append (s.modes, boxModes (0.053, 0.036, 0.015, 0.35, 16000, 1.0));
-        s.modesDb = -8;
-        s.highPassHz = 250;
-        s.toneLowDb = -6;
-        s.palette = { 0xff120a06, 0xff8a2a12, 0xfff0c040, 0xff8cc0ff };
-        s.shape = Shape::matchbox;
-        list.push_back (s);
-    }
-    return list;
+    // clang-format off
+    return {
+    { .name = "Shallow Cave",
+      .frames = 52446,
+      .dims = { 9.0, 6.5, 2.2 }, .betaWall = 0.86, .betaFloor = 0.8, .betaCeiling = 0.85, .wallCutoffHz = 4500,
+      .t60Low = 1.15, .t60Mid = 1.0, .t60High = 0.55, .celsius = 12, .humidity = 90,
+      .source = { 0.3, 0.25, 0.45 }, .receiver = { 0.6, 0.75, 0.5 }, .irregularity = 0.7,
+      .toneHighDb = -4,
+      .palette = { 0xff12100d, 0xff3e3428, 0xff9a8060, 0xfff0d9a8 }, .shape = Shape::cave },
+    { .name = "Glacier Cathedral",
+      .frames = 173557, .extraBytes = 2476, .chunks = { { ChunkKind::bext, false }, { ChunkKind::junkUpper, false }, { ChunkKind::listInfo, true } },
+      .dims = { 28.0, 48.0, 32.0 }, .betaWall = 0.97, .betaFloor = 0.96, .betaCeiling = 0.97, .wallCutoffHz = 12000,
+      .t60Low = 3.4, .t60Mid = 3.2, .t60High = 2.7, .celsius = -2, .humidity = 60,
+      .micSpacing = 1.0, .irregularity = 0.15,
+      .tailDb = 1, .toneHighDb = 1,
+      .palette = { 0xff06121f, 0xff1d4e7a, 0xff8fd3f4, 0xffeaffff }, .shape = Shape::cathedral },
+    { .name = "Abandoned Shipyard",
+      .frames = 421596,
+      .dims = { 70.0, 160.0, 38.0 }, .betaWall = 0.95, .betaFloor = 0.9, .betaCeiling = 0.93, .wallCutoffHz = 5000,
+      .t60Low = 8.2, .t60Mid = 7.4, .t60High = 3.2, .celsius = 10, .humidity = 80,
+      .source = { 0.35, 0.3, 0.2 }, .receiver = { 0.6, 0.62, 0.15 }, .micSpacing = 1.5, .irregularity = 0.35,
+      .toneHighDb = -3,
+      .comb = { 2000.0 * 70.0 / speedOfSound, 6.0, -11.0, 2500.0, false },
+      .palette = { 0xff140e0a, 0xff5a3a26, 0xffb87848, 0xfff3c08a }, .shape = Shape::shipyard },
+    { .name = "Airship Hangar",
+      .frames = 97419,
+      .dims = { 60.0, 200.0, 55.0 }, .betaWall = 0.9, .betaFloor = 0.92, .betaCeiling = 0.9, .wallCutoffHz = 10000,
+      .t60Low = 3.1, .t60Mid = 2.9, .t60High = 2.4, .celsius = 15, .humidity = 25,
+      .micSpacing = 2.0,
+      .tailDb = 2, .toneHighDb = 1.5,
+      .palette = { 0xff0b0f14, 0xff3a4a5c, 0xffb9c9d9, 0xffffd38a }, .shape = Shape::hangar },
+    { .name = "Desert Church Hall",
+      .frames = 75259,
+      .dims = { 12.0, 22.0, 9.0 }, .betaWall = 0.88, .betaFloor = 0.9, .betaCeiling = 0.86, .wallCutoffHz = 6000,
+      .t60Low = 1.6, .t60Mid = 1.5, .t60High = 0.85, .celsius = 30, .humidity = 15,
+      .micSpacing = 0.5,
+      .toneLowDb = 1, .toneHighDb = -2,
+      .palette = { 0xff1c0f0c, 0xff8a4a3b, 0xffeea08a, 0xfffff1d0 }, .shape = Shape::church },
+    { .name = "Flooded Subway Platform",
+      .frames = 93981,
+      .dims = { 14.0, 120.0, 5.5 }, .betaWall = 0.93, .betaFloor = 0.97, .betaCeiling = 0.85, .wallCutoffHz = 9000,
+      .t60Low = 2.0, .t60Mid = 1.9, .t60High = 0.9, .celsius = 16, .humidity = 70,
+      .source = { 0.3, 0.45, 0.4 }, .receiver = { 0.65, 0.52, 0.4 },
+      .comb = { 2000.0 * 5.5 / speedOfSound, 1.1, -14.0, 5000.0, false },
+      .palette = { 0xff06110f, 0xff1f4a44, 0xff7cc4b0, 0xffe7f5e9 }, .shape = Shape::subway },
+    { .name = "Empty Grain Silo",
+      .frames = 128551,
+      .dims = { 6.0, 6.0, 28.0 }, .betaWall = 0.96, .betaFloor = 0.95, .betaCeiling = 0.96, .wallCutoffHz = 7000,
+      .t60Low = 2.7, .t60Mid = 2.4, .t60High = 1.4, .celsius = 20, .humidity = 35,
+      .source = { 0.4, 0.3, 0.05 }, .receiver = { 0.55, 0.7, 0.06 },
+      .comb = { 2000.0 * 6.0 / speedOfSound, 2.0, -6.0, 4500.0, false },
+      .palette = { 0xff15130a, 0xff5e5630, 0xffe6d468, 0xfffff8d8 }, .shape = Shape::silo },
+    { .name = "Old Water Reservoir",
+      .frames = 74046,
+      .dims = { 30.0, 40.0, 4.5 }, .betaWall = 0.9, .betaFloor = 0.93, .betaCeiling = 0.88, .wallCutoffHz = 4500,
+      .t60Low = 1.7, .t60Mid = 1.5, .t60High = 0.5, .celsius = 11, .humidity = 80,
+      .irregularity = 0.4,
+      .toneHighDb = -3,
+      .palette = { 0xff0b100c, 0xff35482f, 0xff9fb47a, 0xffe3d9b0 }, .shape = Shape::reservoir },
+    { .name = "Concrete Stadium Tunnel",
+      .frames = 100363,
+      .dims = { 7.0, 70.0, 4.0 }, .betaWall = 0.95, .betaFloor = 0.94, .betaCeiling = 0.95, .wallCutoffHz = 7000,
+      .t60Low = 2.1, .t60Mid = 2.0, .t60High = 1.2, .celsius = 14, .humidity = 60,
+      .source = { 0.35, 0.2, 0.45 }, .receiver = { 0.6, 0.28, 0.45 },
+      .comb = { 2000.0 * 4.0 / speedOfSound, 0.9, -15.0, 4000.0, false },
+      .palette = { 0xff0c0b12, 0xff3f3a5e, 0xffa99ce0, 0xfffff7e0 }, .shape = Shape::tunnel },
+    { .name = "Graffiti Skate Bowl",
+      .frames = 66365, .extraBytes = 74, .chunks = { { ChunkKind::cue, false }, { ChunkKind::junkLower, true } },
+      .dims = { 10.0, 10.0, 3.0 }, .betaWall = 0.93, .betaFloor = 0.95, .betaCeiling = 0.0, .wallCutoffHz = 8000,
+      .t60Low = 0.9, .t60Mid = 0.85, .t60High = 0.5, .celsius = 25, .humidity = 40,
+      .tailDb = -7,
+      .comb = { 2000.0 * 10.0 / speedOfSound, 1.1, -7.0, 4000.0, false },
+      .palette = { 0xff120a18, 0xff7a1f6b, 0xff28d0c8, 0xffffe14d }, .shape = Shape::bowl },
+    { .name = "Brick Alleyway",
+      .frames = 90000, .extraBytes = 1762, .chunks = { { ChunkKind::junkUpper, false }, { ChunkKind::bext, false }, { ChunkKind::cue, true } },
+      .dims = { 3.5, 40.0, 12.0 }, .betaWall = 0.9, .betaFloor = 0.85, .betaCeiling = 0.0, .wallCutoffHz = 6000,
+      .t60Low = 1.3, .t60Mid = 1.2, .t60High = 0.7, .celsius = 15, .humidity = 70,
+      .source = { 0.3, 0.4, 0.15 }, .receiver = { 0.65, 0.5, 0.15 },
+      .tailDb = -4,
+      .comb = { 2000.0 * 3.5 / speedOfSound, 1.0, -5.0, 3500.0, false },
+      .palette = { 0xff12060e, 0xff6a1f4a, 0xfff070a8, 0xfff2d2a0 }, .shape = Shape::alley },
+    { .name = "Rooftop Atrium",
+      .frames = 63009,
+      .dims = { 16.0, 16.0, 22.0 }, .betaWall = 0.95, .betaFloor = 0.9, .betaCeiling = 0.95, .wallCutoffHz = 10000,
+      .t60Low = 1.4, .t60Mid = 1.3, .t60High = 0.7, .celsius = 26, .humidity = 25,
+      .toneHighDb = 1,
+      .palette = { 0xff081214, 0xff2a6a7a, 0xffa0f0ff, 0xfffffbe8 }, .shape = Shape::atrium },
+    { .name = "Railway Car Interior",
+      .frames = 129690, .extraBytes = 1714, .chunks = { { ChunkKind::bkvl, false }, { ChunkKind::listInfo, true }, { ChunkKind::qmrk, true } },
+      .dims = { 2.8, 20.0, 2.4 }, .betaWall = 0.82, .betaFloor = 0.6, .betaCeiling = 0.85, .wallCutoffHz = 4000,
+      .t60Low = 0.95, .t60Mid = 0.8, .t60High = 0.45, .celsius = 21, .humidity = 45,
+      .source = { 0.35, 0.4, 0.5 }, .receiver = { 0.6, 0.55, 0.5 }, .micSpacing = 0.25,
+      .toneHighDb = -2,
+      .comb = { 2000.0 * 2.8 / speedOfSound, 0.35, -16.0, 3000.0, false },
+      .palette = { 0xff120608, 0xff5e1a24, 0xffd0606a, 0xfff0e6c0 }, .shape = Shape::carriage },
+    { .name = "Cargo Container",
+      .frames = 65497,
+      .dims = { 2.35, 12.0, 2.4 }, .betaWall = 0.95, .betaFloor = 0.93, .betaCeiling = 0.95, .wallCutoffHz = 6000,
+      .t60Low = 1.4, .t60Mid = 1.2, .t60High = 0.7, .celsius = 22, .humidity = 50,
+      .source = { 0.4, 0.25, 0.5 }, .receiver = { 0.55, 0.6, 0.5 }, .micSpacing = 0.25, .irregularity = 0.2,
+      .toneLowDb = 3,
+      .comb = { 2000.0 * 2.35 / speedOfSound, 0.9, -8.0, 3000.0, false },
+      .palette = { 0xff080a16, 0xff1a2f7a, 0xff4a7cf0, 0xffffb060 }, .shape = Shape::container },
+    { .name = "Boiler Room",
+      .frames = 32746,
+      .dims = { 8.0, 10.0, 4.0 }, .betaWall = 0.85, .betaFloor = 0.88, .betaCeiling = 0.85, .wallCutoffHz = 4000,
+      .t60Low = 0.75, .t60Mid = 0.65, .t60High = 0.38, .celsius = 35, .humidity = 20,
+      .irregularity = 0.6,
+      .toneLowDb = 2, .toneHighDb = -3,
+      .palette = { 0xff140604, 0xff6a1a0c, 0xffff5a28, 0xffffd07a }, .shape = Shape::boiler },
+    { .name = "Maintenance Shaft",
+      .frames = 87501,
+      .dims = { 2.2, 2.2, 30.0 }, .betaWall = 0.93, .betaFloor = 0.9, .betaCeiling = 0.93, .wallCutoffHz = 6000,
+      .t60Low = 2.0, .t60Mid = 1.8, .t60High = 1.0, .celsius = 15, .humidity = 60,
+      .source = { 0.35, 0.4, 0.05 }, .receiver = { 0.6, 0.6, 0.06 }, .micSpacing = 0.25,
+      .comb = { 2000.0 * 2.2 / speedOfSound, 1.2, -6.0, 3000.0, false },
+      .palette = { 0xff0b0b0a, 0xff3c3c38, 0xffc9b43a, 0xfffff0a0 }, .shape = Shape::shaft },
+    { .name = "Vinyl Listening Booth",
+      .frames = 23620,
+      .dims = { 2.0, 1.8, 2.2 }, .betaWall = 0.72, .betaFloor = 0.6, .betaCeiling = 0.7, .wallCutoffHz = 3500,
+      .t60Low = 0.42, .t60Mid = 0.35, .t60High = 0.2, .celsius = 21, .humidity = 40,
+      .micSpacing = 0.2,
+      .toneLowDb = 1, .toneHighDb = -4,
+      .palette = { 0xff100b04, 0xff5a3a10, 0xffe8a838, 0xfff5e0c0 }, .shape = Shape::booth },
+    { .name = "Motel Bathroom",
+      .frames = 43743, .extraBytes = 128, .chunks = { { ChunkKind::listInfo, false }, { ChunkKind::qmrk, true } },
+      .dims = { 1.8, 2.5, 2.4 }, .betaWall = 0.96, .betaFloor = 0.95, .betaCeiling = 0.93, .wallCutoffHz = 9000,
+      .t60Low = 0.9, .t60Mid = 0.85, .t60High = 0.6, .celsius = 24, .humidity = 85,
+      .micSpacing = 0.2,
+      .comb = { 2000.0 * 1.8 / speedOfSound, 0.5, -10.0, 6000.0, false },
+      .palette = { 0xff140c0e, 0xff8f4f62, 0xfff0b8c8, 0xffbfe8dc }, .shape = Shape::bathroom },
+    { .name = "Carpeted Closet",
+      .frames = 61114,
+      .dims = { 1.2, 0.8, 2.4 }, .betaWall = 0.5, .betaFloor = 0.35, .betaCeiling = 0.6, .wallCutoffHz = 1200,
+      .t60Low = 0.32, .t60Mid = 0.25, .t60High = 0.12, .celsius = 20, .humidity = 45,
+      .micSpacing = 0.15,
+      .toneHighDb = -12,
+      .palette = { 0xff120a12, 0xff4a2042, 0xffb070a8, 0xffeed0ea }, .shape = Shape::closet },
+    { .name = "Foam Whisper Room",
+      .frames = 92145,
+      .dims = { 3.0, 3.0, 2.5 }, .betaWall = 0.28, .betaFloor = 0.4, .betaCeiling = 0.28, .wallCutoffHz = 1200,
+      .t60Low = 0.2, .t60Mid = 0.15, .t60High = 0.08, .celsius = 21, .humidity = 40,
+      .micSpacing = 0.2,
+      .tailDb = -3, .toneHighDb = -10,
+      .palette = { 0xff0a0a0c, 0xff2a2b30, 0xff6f7280, 0xffc8ccd8 }, .shape = Shape::foam },
+    { .name = "Cardboard Box Fort",
+      .frames = 17193,
+      .dims = { 1.2, 1.0, 0.9 }, .betaWall = 0.66, .betaFloor = 0.55, .betaCeiling = 0.66, .wallCutoffHz = 2500,
+      .t60Low = 0.3, .t60Mid = 0.25, .t60High = 0.12, .celsius = 21, .humidity = 45,
+      .micSpacing = 0.15,
+      .toneLowDb = 2, .toneHighDb = -6,
+      .palette = { 0xff120f08, 0xff7a6a50, 0xfff0d8b0, 0xffff6a5a }, .shape = Shape::boxFort },
+    { .name = "Shoe Box Practice Amp",
+      .frames = 188953, .extraBytes = 36, .chunks = { { ChunkKind::cue, true } },
+      .dims = { 0.36, 0.2, 0.3 }, .betaWall = 0.8, .betaFloor = 0.8, .betaCeiling = 0.8, .wallCutoffHz = 4000,
+      .t60Low = 0.12, .t60Mid = 0.1, .t60High = 0.05,
+      .micSpacing = 0.05, .maxOrder = 4,
+      .tailDb = -14,
+      .modes = boxModes (0.36, 0.2, 0.3, 0.09, 4500, 1.0),
+      .modesDb = -10, .spring = { { 33.0, 37.5 }, 48, 0.62, 3.3, -2, 4200 },
+      .highPassHz = 90, .lowPassHz = 4500, .filterPasses = 2,
+      .palette = { 0xff0c0808, 0xff4a1a1a, 0xffff7060, 0xffe0d0a0 }, .shape = Shape::amp },
+    { .name = "Coffee Can Echo",
+      .frames = 105344,
+      .dims = { 0.1, 0.1, 0.17 }, .betaWall = 0.9, .betaFloor = 0.95, .betaCeiling = 0.0, .wallCutoffHz = 6000,
+      .t60Low = 0.5, .t60Mid = 0.4, .t60High = 0.2,
+      .source = { 0.5, 0.5, 0.95 }, .receiver = { 0.45, 0.55, 0.6 }, .micSpacing = 0, .maxOrder = 6,
+      .tailDb = -12,
+      .comb = { 1000.0 * 2.0 * (0.17 + 0.03) / speedOfSound, 0.45, -3.0, 5000.0, true },
+      .modes = joined ({ tubeModes (0.17, 0.1, true, 0.45, 8000, 1.0), shellModes (1150, 6, 0.002, 2.0, 0.45, 0.35, 2.2, 12000) }),
+      .modesDb = -4,
+      .highPassHz = 150,
+      .palette = { 0xff0a0c0e, 0xff1a3a5a, 0xff5aa0e0, 0xffe8c89a }, .shape = Shape::can },
+    { .name = "Metal Lunch Pail",
+      .frames = 88200,
+      .dims = { 0.25, 0.18, 0.12 }, .betaWall = 0.92, .betaFloor = 0.92, .betaCeiling = 0.92, .wallCutoffHz = 6000,
+      .t60Low = 0.3, .t60Mid = 0.25, .t60High = 0.12,
+      .micSpacing = 0, .maxOrder = 6,
+      .tailDb = -8,
+      .modes = joined ({ plateModes (0.25, 0.18, 0.0005, steelPlateSpeed, 7000, 1.6, 0.45, 0.25, 1.8, 0.37, 0.29), boxModes (0.25, 0.18, 0.12, 0.2, 5000, 0.6) }),
+      .modesDb = -5,
+      .highPassHz = 120,
+      .palette = { 0xff07100a, 0xff2e6b3a, 0xffcfe6bf, 0xffffd35a }, .shape = Shape::pail },
+    { .name = "Plastic Bucket",
+      .frames = 100134,
+      .dims = { 0.3, 0.3, 0.35 }, .betaWall = 0.85, .betaFloor = 0.9, .betaCeiling = 0.0, .wallCutoffHz = 3500,
+      .t60Low = 0.6, .t60Mid = 0.45, .t60High = 0.2,
+      .source = { 0.5, 0.5, 0.95 }, .receiver = { 0.4, 0.55, 0.5 }, .micSpacing = 0.08, .maxOrder = 5,
+      .tailDb = -10,
+      .comb = { 1000.0 * 2.0 * (0.35 + 0.045) / speedOfSound, 0.9, -5.0, 2500.0, true },
+      .modes = joined ({ tubeModes (0.35, 0.3, true, 0.9, 4000, 1.0), plateModes (0.3, 0.35, 0.002, polyPlateSpeed, 3000, 0.5, 0.6, 0.08, 0.6, 0.41, 0.33) }),
+      .modesDb = -4,
+      .highPassHz = 80, .lowPassHz = 7000,
+      .palette = { 0xff07101c, 0xff1d5fae, 0xff63b3ff, 0xffffd84a }, .shape = Shape::bucket },
+    { .name = "Ceramic Pitcher",
+      .frames = 176400,
+      .dims = { 0.14, 0.14, 0.22 }, .betaWall = 0.93, .betaFloor = 0.95, .betaCeiling = 0.0, .wallCutoffHz = 5000,
+      .t60Low = 0.5, .t60Mid = 0.4, .t60High = 0.15,
+      .micSpacing = 0, .maxOrder = 5,
+      .tailDb = -12,
+      .modes = joined ({ shellModes (640, 7, 0.003, 3.0, 0.6, 0.15, 3.2, 12000), { helmholtz (0.0025, 0.03, 0.04, 0.5, 0.9) } }),
+      .modesDb = -2,
+      .highPassHz = 120,
+      .palette = { 0xff0b0e18, 0xff23407a, 0xffe9ecf2, 0xff8fb0ff }, .shape = Shape::pitcher },
+    { .name = "Glass Vase",
+      .frames = 220500,
+      .dims = { 0.12, 0.12, 0.35 }, .betaWall = 0.96, .betaFloor = 0.97, .betaCeiling = 0.0, .wallCutoffHz = 9000,
+      .t60Low = 0.6, .t60Mid = 0.5, .t60High = 0.25,
+      .micSpacing = 0, .maxOrder = 5,
+      .tailDb = -14,
+      .modes = joined ({ shellModes (880, 7, 0.0015, 4.8, 0.35, 0.5, 4.9, 15000), { helmholtz (0.003, 0.028, 0.06, 0.4, 0.7) } }),
+      .modesDb = 0,
+      .highPassHz = 120,
+      .palette = { 0xff04110b, 0xff1b5e3b, 0xff7fe0a8, 0xffe4fff0 }, .shape = Shape::vase },
+    { .name = "Tin Can Telephone",
+      .frames = 2313, .extraBytes = 134, .chunks = { { ChunkKind::qmrk, false }, { ChunkKind::bkvl, true } },
+      .dims = { 0.075, 0.075, 0.11 }, .betaWall = 0.9, .betaFloor = 0.9, .betaCeiling = 0.0, .wallCutoffHz = 5000,
+      .t60Low = 0.03, .t60Mid = 0.025, .t60High = 0.015,
+      .micSpacing = 0.01, .maxOrder = 6,
+      .tailDb = -10,
+      .comb = { 9.5, 0.03, -6.0, 3500.0, true },
+      .modes = { { 640, 0.045, 1.0 }, { 1180, 0.04, 0.8 }, { 1730, 0.035, 0.7 }, { 2360, 0.03, 0.5 }, { 2940, 0.025, 0.35 } },
+      .modesDb = 2,
+      .highPassHz = 300, .lowPassHz = 3000, .filterPasses = 2,
+      .palette = { 0xff0e1006, 0xff4a5a10, 0xffc8e060, 0xfffff0c0 }, .shape = Shape::telephone },
+    { .name = "Altoids Tin",
+      .frames = 352800, .extraBytes = 74, .chunks = { { ChunkKind::bkvl, true } },
+      .dims = { 0.095, 0.06, 0.02 }, .betaWall = 0.93, .betaFloor = 0.93, .betaCeiling = 0.93, .wallCutoffHz = 8000,
+      .t60Low = 0.2, .t60Mid = 0.15, .t60High = 0.08,
+      .micSpacing = 0, .maxOrder = 6,
+      .tailDb = -10,
+      .modes = joined ({ plateModes (0.095, 0.06, 0.00025, steelPlateSpeed, 12000, 6.8, 0.35, 1.2, 7.2, 0.31, 0.43), boxModes (0.095, 0.06, 0.02, 0.15, 10000, 0.3) }),
+      .modesDb = 0,
+      .highPassHz = 200,
+      .palette = { 0xff14070a, 0xff8c1c2c, 0xffe8e4e0, 0xff7fd6c0 }, .shape = Shape::tin },
+    { .name = "Matchbox Chamber",
+      .frames = 80572,
+      .dims = { 0.053, 0.036, 0.015 }, .betaWall = 0.88, .betaFloor = 0.88, .betaCeiling = 0.88, .wallCutoffHz = 6000,
+      .t60Low = 0.6, .t60Mid = 0.5, .t60High = 0.25,
+      .micSpacing = 0.01, .maxOrder = 6,
+      .tailDb = -30, .toneLowDb = -6,
+      .modes = boxModes (0.053, 0.036, 0.015, 0.35, 16000, 1.0),
+      .modesDb = -8,
+      .highPassHz = 250,
+      .palette = { 0xff120a06, 0xff8a2a12, 0xfff0c040, 0xff8cc0ff }, .shape = Shape::matchbox },
+    };
+    // clang-format on
 }
 } // namespace
 
+const std::vector<Design>& designs()
+{
+    static const std::vector<Design> rows = table();
+    return rows;
+}
+
+Space makeSpace (int index, const Design& design)
+{
+    if (! isValidSpaceIndex (index))
+        throw std::runtime_error ("no space " + std::to_string (index) + " in the list of " + std::to_string (numSpaces));
+    const auto& row = spaceRows[index];
+    if (design.name != row.name)
+        throw std::runtime_error ("the generator's row for space " + std::to_string (index) + " is '" + design.name
+                                  + "', the list's is '" + row.name + "'");
+    Space s;
+    static_cast<Design&> (s) = design;
+    s.index = index;
+    s.character = row.character;
+    s.wavFile = row.wavFile;
+    s.pictureFile = row.pictureFile;
+    s.pictureSide = row.pictureSide;
+    s.channels = row.channels;
+    s.sampleRate = row.sampleRate;
+    s.bits = row.bits;
+    const std::int64_t dataBytes = (std::int64_t) s.frames * s.channels * s.bytesPerSample();
+    s.totalBytes = 44 + dataBytes + (dataBytes & 1) + s.extraBytes;
+    return s;
+}
+
 const std::vector<Space>& catalogue()
 {
-    static const std::vector<Space> spaces = build();
+    static const std::vector<Space> spaces = []
+    {
+        const auto& rows = designs();
+        if ((int) rows.size() != numSpaces)
+            throw std::runtime_error ("the generator's table has " + std::to_string (rows.size()) + " rows, the list "
+                                      + std::to_string (numSpaces));
+        std::vector<Space> list;
+        for (int i = 0; i < numSpaces; ++i)
+            list.push_back (makeSpace (i, rows[(std::size_t) i]));
+        return list;
+    }();
     return spaces;
 }
 

@@ -86,6 +86,11 @@ std::string percent (double share) { return formatted (share < 0.001 ? "%.2f %%"
 std::string volumeText (double v) { return formatted (v < 10.0 ? "%.1f" : "%.0f", v); }
 } // namespace
 
+std::string spaceFileRow (const std::string& wavFile, int frames, std::size_t bytes)
+{
+    return "{ \"" + wavFile + "\", " + std::to_string (frames) + ", " + std::to_string (bytes) + " },\n";
+}
+
 Asset makeImpulseResponse (const Space& s)
 {
     const Response r = synthesise (s);
@@ -117,6 +122,7 @@ std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
         ++files;
     };
 
+    std::string fileFacts = spaceFilesHeader;
     for (const auto& s : catalogue())
     {
         const Response r = synthesise (s);
@@ -124,6 +130,7 @@ std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
         verifyWav (s, wav);
         verifyAcoustics (s, quantised (s, r));
         emit (s.wavFile, wav);
+        fileFacts += spaceFileRow (s.wavFile, s.frames, wav.size());
 
         juce::Rectangle<float> marks;
         const auto picture = renderSpacePicture (s, r, &marks);
@@ -136,6 +143,7 @@ std::int64_t generateAll (const std::string& outDirName, std::ostream& log)
     const auto background = encodePng (renderBackground (fonts));
     verifyPng (background, 1600, 1200, "background.png");
     emit ("background.png", background);
+    emit (spaceFilesName, std::vector<std::uint8_t> (fileFacts.begin(), fileFacts.end()));
 
     const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     log << "brakvel-assetgen: wrote " << files << " files (" << total << " bytes) to "

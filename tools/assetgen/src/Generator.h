@@ -17,11 +17,19 @@ struct Asset
     std::vector<std::uint8_t> bytes;
 };
 
+/** What only generation knows of each space, written beside the files for the plug-in
+    (source/spaces/SpaceFacts.cpp includes it): a comment line, then one row per WAV file in the
+    list's order, spaceFileRow's. */
+inline constexpr const char* spaceFilesName = "SpaceFiles.inc";
+inline constexpr const char* spaceFilesHeader = "// Written by brakvel-assetgen: the frames and bytes of each WAV file it wrote.\n";
+std::string spaceFileRow (const std::string& wavFile, int frames, std::size_t bytes);
+
 /** ir_NN.wav for one space (built, then verified through JUCE's reader). */
 Asset makeImpulseResponse (const Space& space);
 
-/** Writes all 61 files into outDir (created if needed), each through a temporary name and a
-    rename. Throws std::runtime_error on any failure. Returns the total number of bytes. */
+/** Writes every space's WAV file and picture, background.png and SpaceFiles.inc into outDir
+    (created if needed), each through a temporary name and a rename. Throws std::runtime_error
+    on any failure. Returns the total number of bytes. */
 std::int64_t generateAll (const std::string& outDir, std::ostream& log);
 
 /** The complete docs/spaces.md, with the measured reverberation times. */

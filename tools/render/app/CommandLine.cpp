@@ -135,7 +135,9 @@ juce::String usage()
            " "
            + parameterOptions
            + "\n"
-             "  --space NAME|INDEX            a space by name (any case, '_' for ' ') or index 0-29\n"
+             "  --space NAME|INDEX            a space by name (any case, '_' for ' ') or index 0-"
+           + juce::String (brakvel::numSpaces - 1)
+           + "\n"
              "  values may carry their unit (--reverb 50%, --predelay \"40 ms\"); IDs take any case\n"
              "\n"
              "options:\n"

@@ -2,7 +2,7 @@
 
 #include "StateFile.h"
 #include "presets/FactoryPresets.h"
-#include "spaces/SpaceFacts.h"
+#include "spaces/SpaceList.h"
 
 #include <iostream>
 
@@ -28,7 +28,7 @@ void applyPreset (juce::AudioPluginInstance& instance, const juce::String& name)
 void listPresets()
 {
     for (const auto& preset : factoryPresets)
-        std::cout << juce::String (preset.name).paddedRight (' ', 22) << juce::String (spaceFacts[preset.space].name).paddedRight (' ', 25)
+        std::cout << juce::String (preset.name).paddedRight (' ', 22) << juce::String (spaceRows[preset.space].name).paddedRight (' ', 25)
                   << preset.purpose << "\n";
 
     std::cout << std::flush;
