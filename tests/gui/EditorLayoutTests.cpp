@@ -158,9 +158,10 @@ TEST_F (EditorFixture, IndexOutsideTheCatalogueLeavesOnlyTheBackground)
 
 namespace brakvel::test
 {
-// The frame to a hundredth of a pixel, and drawn there: at the middle of each
-// edge the outermost pixel the picture reaches differs from the background,
-// the next one out does not. A frame moved by a pixel either way fails one of them.
+// The frame to a hundredth of a pixel, and drawn there: on each edge, away from
+// the corners and the knobs, the outermost pixel the picture reaches differs
+// from the background, the next one out does not. A frame moved by a pixel
+// either way fails one of them.
 TEST_F (EditorFixture, SpacePictureFrameSitsToThePixel)
 {
     const auto actual = editor->pictureFrame();
@@ -181,11 +182,11 @@ TEST_F (EditorFixture, SpacePictureFrameSitsToThePixel)
         juce::Point<int> reached, beyond;
     };
 
-    // left 237.05, top 174.55, right 563.0, bottom 500.5; the middles 400 and 337
+    // left 237.05, top 174.55, right 563.0, bottom 500.5; the sides below the large knobs
     const EdgeCase edges[] = {
-        { "left", { 237, 337 }, { 236, 337 } },
+        { "left", { 237, 450 }, { 236, 450 } },
         { "top", { 400, 174 }, { 400, 173 } },
-        { "right", { 562, 337 }, { 563, 337 } },
+        { "right", { 562, 450 }, { 563, 450 } },
         { "bottom", { 400, 500 }, { 400, 501 } },
     };
 

@@ -206,7 +206,9 @@ TEST (HostParameters, OptionValuesAreTakenAtEachEndAndRefusedJustPastIt)
             EXPECT_EQ (error.isEmpty(), taken) << text << ": " << error;
 
             if (taken)
+            {
                 EXPECT_FLOAT_EQ (plain, value) << text;
+            }
         }
     }
 }
