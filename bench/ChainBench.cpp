@@ -3,11 +3,12 @@
 
 #include "PluginProcessor.h"
 #include "dsp/Drive.h"
+#include "dsp/DryWetMix.h"
 #include "dsp/LofiPath.h"
-#include "dsp/Mix.h"
-#include "dsp/Noise.h"
+#include "dsp/NoiseSource.h"
 #include "dsp/OutputGain.h"
 #include "dsp/PreDelay.h"
+#include "dsp/StereoWidth.h"
 #include "spaces/TailWorker.h"
 
 #include <ctime>
@@ -173,24 +174,30 @@ void runStageWith (benchmark::State& state, Process&& process)
     }
 }
 
+// A stage given its one setting each block, as the chain gives it.
 template <typename Stage>
-void runStage (benchmark::State& state, float amount)
+void runStage (benchmark::State& state, void (Stage::*setter) (float) noexcept, float setting)
 {
-    runStageWith<Stage> (state, [amount] (Stage& stage, const juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>&)
-                         { stage.process (block, amount); });
+    runStageWith<Stage> (state, [setter, setting] (Stage& stage, const juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>&)
+                         {
+                             (stage.*setter) (setting);
+                             stage.process (block); });
 }
 
-void runLofiStage (benchmark::State& state) { runStage<LofiPath> (state, 0.4f); }
-void runNoiseStage (benchmark::State& state) { runStage<NoiseSource> (state, 0.2f); }
-void runDriveStage (benchmark::State& state) { runStage<Drive> (state, 12.0f); }
+void runLofiStage (benchmark::State& state) { runStage<LofiPath> (state, &LofiPath::setAmount, 0.4f); }
+void runNoiseStage (benchmark::State& state) { runStage<NoiseSource> (state, &NoiseSource::setAmount, 0.2f); }
+void runDriveStage (benchmark::State& state) { runStage<Drive> (state, &Drive::setPreamp, 12.0f); }
 // 24 dB on the quarter-scale noise: most samples leave the range near zero
-void runDriveStageLoud (benchmark::State& state) { runStage<Drive> (state, 24.0f); }
-void runWidthStage (benchmark::State& state) { runStage<StereoWidth> (state, 0.6f); }
+void runDriveStageLoud (benchmark::State& state) { runStage<Drive> (state, &Drive::setPreamp, 24.0f); }
+void runWidthStage (benchmark::State& state) { runStage<StereoWidth> (state, &StereoWidth::setWidth, 0.6f); }
 
 void runPreDelayStage (benchmark::State& state)
 {
     runStageWith<PreDelay> (state, [] (PreDelay& stage, const juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>&)
-                            { stage.process (block, 20.0f, 0.5f); });
+                            {
+                                stage.setPreDelay (20.0f);
+                                stage.setFlutter (0.5f);
+                                stage.process (block); });
 }
 
 // The dry signal is the block's own noise again: a copy of it, blended.
@@ -201,7 +208,9 @@ void runMixStage (benchmark::State& state)
                              {
                                  for (int channel = 0; channel < 2; ++channel)
                                      dry.copyFrom (channel, 0, noise, channel, 0, dry.getNumSamples());
-                                 stage.process (block, juce::dsp::AudioBlock<float> (dry), 0.5f); });
+                                 stage.setMix (0.5f);
+                                 stage.setDry (juce::dsp::AudioBlock<float> (dry));
+                                 stage.process (block); });
 }
 
 // Ramping all the time: the target moves every block.

@@ -20,7 +20,7 @@ brakvel_compile_juce_modules(BrakvelCore juce_audio_utils)
 # parameters no units, writes the scale points of `space` as normalised values
 # against a plain range and the maintainer's address as a relative IRI;
 # brakvel-lv2-fixup mends dsp.ttl after the client's own Turtle step wrote it.
-# The units come from the processor's parameters: brakvel-lv2-units reads them
+# The units come from the parameter table (source/Parameters.h): brakvel-lv2-units reads them
 # into a file (rewritten only when it changes) that the mender reads.
 add_subdirectory("${PROJECT_SOURCE_DIR}/tools/lv2fixup" "${PROJECT_BINARY_DIR}/tools/lv2fixup")
 set(BRAKVEL_LV2_UNITS "${PROJECT_BINARY_DIR}/tools/lv2fixup/units.txt")

@@ -26,11 +26,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
 
     // Each parameter carries its unit and text conversion, so hosts, the editor's
     // value labels and brakvel-render all show the same text.
-    auto addFloat = [&layout] (const char* id, const char* name, float min, float max, float def, const char* unit)
+    auto addFloat = [&layout] (const ParameterSpec& spec)
     {
-        const juce::String unitText (unit);
+        const juce::String unitText (spec.unit);
         const auto attributes = juce::AudioParameterFloatAttributes()
-                                    .withLabel (unit)
+                                    .withLabel (spec.unit)
                                     .withStringFromValueFunction ([unitText] (float value, int maximumLength)
                                                                   {
                                                                       const auto text = textForValue (value, unitText);
@@ -38,10 +38,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
                                     .withValueFromStringFunction ([unitText] (const juce::String& text)
                                                                   { return valueForText (text, unitText); });
 
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion },
-                                                                 name,
-                                                                 juce::NormalisableRange<float> (min, max),
-                                                                 def,
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { spec.id, parameterVersion },
+                                                                 spec.name,
+                                                                 juce::NormalisableRange<float> (spec.minimum, spec.maximum),
+                                                                 spec.defaultValue,
                                                                  attributes));
     };
 
@@ -53,7 +53,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
                                                                       spaceChoices,
                                                                       (int) spec.defaultValue));
         else
-            addFloat (spec.id, spec.name, spec.minimum, spec.maximum, spec.defaultValue, spec.unit);
+            addFloat (spec);
     }
 
     return layout;

@@ -33,7 +33,9 @@ struct ParameterValues
 
 // One parameter: its ID, name, plain range, default, unit and where its value
 // goes in ParameterValues. `space` is the choice of the spaces (its range is
-// the catalogue's indices) and has no unit.
+// the catalogue's indices) and has no unit. The table below is the one list of
+// the parameters: the layout, the block's values, the host order, the LV2 units
+// and brakvel-render's options all follow it (docs/adding-a-parameter.md).
 struct ParameterSpec
 {
     const char* id;

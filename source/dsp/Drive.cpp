@@ -1,12 +1,14 @@
 #include "Drive.h"
 
+#include "RunLength.h"
+
 #include <cmath>
 
 namespace brakvel
 {
-void Drive::process (const juce::dsp::AudioBlock<float>& block, float preampDb) const noexcept
+void Drive::process (const juce::dsp::AudioBlock<float>& block) const noexcept
 {
-    if (preampDb <= 0.01f)
+    if (preampDb <= offAtOrBelowDb)
         return;
 
     // half the setting in dB drives the tanh: 24 dB gives a gain of about 3.98
@@ -17,8 +19,6 @@ void Drive::process (const juce::dsp::AudioBlock<float>& block, float preampDb) 
     // run that stays near zero (as quiet passages do) needs only the polynomial,
     // any other (a NaN too) takes the whole tanh. Either way each sample comes out
     // as tanhOf would give it.
-    constexpr int runLength = 64;
-
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
         auto* channelSamples = block.getChannelPointer (channel);
@@ -32,7 +32,7 @@ void Drive::process (const juce::dsp::AudioBlock<float>& block, float preampDb) 
             for (int i = 0; i < length; ++i)
             {
                 samples[i] *= gain;
-                beyondNearZero |= std::abs (samples[i]) < 0.625f ? 0 : 1;
+                beyondNearZero |= std::abs (samples[i]) < nearZeroLimit ? 0 : 1;
             }
 
             if (beyondNearZero == 0)

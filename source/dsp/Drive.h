@@ -9,20 +9,32 @@
 
 namespace brakvel
 {
-// tanh saturation of the reverb path. At 0.01 dB or less the stage is off
+// tanh saturation of the reverb path. At offAtOrBelowDb or less the stage is off
 // altogether, so the default setting leaves the signal bit-exact. It holds no
 // state: prepare and reset are there for the shape every stage shares.
 class Drive
 {
 public:
+    // At this setting or below the stage leaves the signal as it is.
+    static constexpr float offAtOrBelowDb = 0.01f;
+
     void prepare (const juce::dsp::ProcessSpec&) noexcept {}
     void reset() noexcept {}
 
-    // Saturates every channel of the block; preampDb is the setting, 0..24 dB.
-    void process (const juce::dsp::AudioBlock<float>& block, float preampDb) const noexcept;
+    // The setting the following blocks get, 0..24 dB.
+    void setPreamp (float newPreampDb) noexcept { preampDb = newPreampDb; }
+
+    // Saturates every channel of the block.
+    void process (const juce::dsp::AudioBlock<float>& block) const noexcept;
+
+private:
+    float preampDb = 0.0f;
 };
 
-// tanh near zero, |x| < 0.625: x + x^3 p(x^2), a minimax fit on [0, 0.625].
+// Below this magnitude tanhNearZero is the whole of tanhOf.
+inline constexpr float nearZeroLimit = 0.625f;
+
+// tanh near zero, |x| < nearZeroLimit: x + x^3 p(x^2), a minimax fit on [0, 0.625].
 inline float tanhNearZero (float x) noexcept
 {
     const float z = x * x;
@@ -66,7 +78,7 @@ inline float tanhOf (float x) noexcept
     std::memcpy (&twoToN, &exponentBits, sizeof (twoToN));
     const float large = std::copysign (1.0f - 2.0f / (er * twoToN + 1.0f), x);
 
-    return magnitude < 0.625f ? small : large;
+    return magnitude < nearZeroLimit ? small : large;
 }
 
 } // namespace brakvel

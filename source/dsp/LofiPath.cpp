@@ -25,7 +25,7 @@ void LofiPath::reset() noexcept
     }
 }
 
-void LofiPath::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
+void LofiPath::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     if (! prepared)
         return;
@@ -36,14 +36,14 @@ void LofiPath::process (const juce::dsp::AudioBlock<float>& block, float amount)
         processChannel (block.getChannelPointer ((size_t) channel), (int) block.getNumSamples(), channel, amount);
 }
 
-void LofiPath::processChannel (float* samples, int numSamples, int channel, float amount) noexcept
+void LofiPath::processChannel (float* samples, int numSamples, int channel, float share) noexcept
 {
     // The blend takes the steps the buffer operations take: the clean signal kept
     // as it is at a weight of 1 and replaced by +0 at 0, the degraded one left
     // out at 0 and added as it is at 1.
-    const float keep = 1.0f - amount;
+    const float keep = 1.0f - share;
     const bool keepAll = keep == 1.0f, keepNone = keep == 0.0f;
-    const bool addNone = amount == 0.0f, addAll = amount == 1.0f;
+    const bool addNone = share == 0.0f, addAll = share == 1.0f;
 
     const float* c = coefficients.coefficients;
     auto& filter = lofiFilters[(size_t) channel];
@@ -69,7 +69,7 @@ void LofiPath::processChannel (float* samples, int numSamples, int channel, floa
         float out = keepAll ? in : (keepNone ? 0.0f : in * keep);
 
         if (! addNone)
-            out = addAll ? out + degraded : out + degraded * amount;
+            out = addAll ? out + degraded : out + degraded * share;
 
         samples[i] = out;
     }

@@ -33,10 +33,13 @@ public:
     // Clears the hold and the filters.
     void reset() noexcept;
 
+    // The share of the degraded signal the following blocks get, 0..1.
+    void setAmount (float newAmount) noexcept { amount = newAmount; }
+
     // Degrades a copy of the first two channels and blends: block = block (1 - amount)
     // + copy amount. Runs whatever the amount, so its state always follows the
     // signal. Before preparation it leaves the block as it is.
-    void process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     const juce::IIRCoefficients& getCoefficients() const noexcept { return coefficients; }
 
@@ -57,12 +60,13 @@ private:
         }
     };
 
-    void processChannel (float* samples, int numSamples, int channel, float amount) noexcept;
+    void processChannel (float* samples, int numSamples, int channel, float share) noexcept;
 
     std::array<LowPass, 2> lofiFilters;
     juce::IIRCoefficients coefficients;
     float heldCrushed[2] = { 0.0f, 0.0f }; // the held sample, quantised
     int holdCounter[2] = { 0, 0 };
     bool prepared = false;
+    float amount = 0.0f;
 };
 } // namespace brakvel

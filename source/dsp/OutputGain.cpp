@@ -1,6 +1,7 @@
 #include "OutputGain.h"
 
 #include "ChannelGain.h"
+#include "RunLength.h"
 
 namespace brakvel
 {
@@ -24,7 +25,6 @@ void OutputGain::process (const juce::dsp::AudioBlock<float>& block) noexcept
     {
         // the ramp is a running sum, worked out a run at a time; the channels are
         // then scaled by it several samples at once
-        constexpr int runLength = 64;
         float gains[runLength];
 
         for (int start = 0; start < numSamples; start += runLength)

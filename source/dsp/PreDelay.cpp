@@ -88,7 +88,7 @@ float PreDelay::phaseAt (juce::int64 position) const noexcept
     return (float) ((cycles - std::floor (cycles)) * juce::MathConstants<double>::twoPi);
 }
 
-void PreDelay::process (const juce::dsp::AudioBlock<float>& block, float predelayMs, float flutter) noexcept
+void PreDelay::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     // without a rate there is no delay to compute, and an infinite phase step would
     // leave the oscillator at NaN
@@ -96,13 +96,13 @@ void PreDelay::process (const juce::dsp::AudioBlock<float>& block, float predela
         return;
 
     // the parameter's range, whatever arrives (NaN as none)
-    flutter = flutter > 0.0f ? juce::jmin (flutter, 1.0f) : 0.0f;
+    const float flutter = flutterAmount > 0.0f ? juce::jmin (flutterAmount, 1.0f) : 0.0f;
 
     constexpr float twoPi = 6.2831855f;
     const auto fs = (float) sampleRate;
-    const float rateHz = 3.4f * flutter + 0.1f;
+    const float rateHz = flutterRateSpanHz * flutter + flutterLowestRateHz;
     const float increment = rateHz * twoPi / fs;
-    const float depthSeconds = 0.02f * flutter;
+    const float depthSeconds = flutterDepthSeconds * flutter;
     const float baseSeconds = predelayMs * 0.001f;
     const int numSamples = (int) block.getNumSamples();
     const int numChannels = juce::jmin ((int) block.getNumChannels(), 2);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunLength.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -12,6 +14,12 @@ namespace brakvel
 class PreDelay
 {
 public:
+    // The flutter's oscillator turns at lowest + span x amount (0.1 .. 3.5 Hz) and
+    // lengthens the delay by up to depth x amount (20 ms at full flutter).
+    static constexpr float flutterLowestRateHz = 0.1f;
+    static constexpr float flutterRateSpanHz = 3.4f;
+    static constexpr float flutterDepthSeconds = 0.02f;
+
     // Where a block lies on the host's timeline. `known` is false when the host
     // said nothing for the block (or has no timeline at all).
     struct Transport
@@ -39,11 +47,16 @@ public:
     // The linear input gain the following samples ramp to.
     void setInputGain (float gain) noexcept { inputGain.setTargetValue (gain); }
 
+    // The base delay of the following blocks, in milliseconds.
+    void setPreDelay (float milliseconds) noexcept { predelayMs = milliseconds; }
+
+    // The flutter's depth/rate amount of the following blocks, 0..1 (a value
+    // outside counts as the nearest end, NaN as 0).
+    void setFlutter (float amount) noexcept { flutterAmount = amount; }
+
     // Replaces every channel of the block (up to two) by the delayed signal.
-    // predelayMs is the base delay, flutter the depth/rate amount 0..1 (a value
-    // outside, or NaN, counts as the nearest end, NaN as 0). Before preparation
-    // (no rate yet) it leaves the block as it is.
-    void process (const juce::dsp::AudioBlock<float>& block, float predelayMs, float flutter) noexcept;
+    // Before preparation (no rate yet) it leaves the block as it is.
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     float getFlutterPhase() const noexcept { return flutterPhase; }
     // Whether the phase is taken from the host's timeline at present.
@@ -116,9 +129,6 @@ public:
         int totalSize = 4, position = 0;
     };
 
-    // The samples of a block the stage works out its gains and delays for at a time.
-    static constexpr int runLength = 64;
-
 private:
     // Settles where the block's phases come from: the timeline (following) or the running phase.
     void takeTransport (float rateHz) noexcept;
@@ -130,6 +140,7 @@ private:
     juce::SmoothedValue<float> inputGain { 1.0f };
     int inputRampLength = 0;
     float flutterPhase = 0.0f; // radians, 0 .. 2 pi
+    float predelayMs = 0.0f, flutterAmount = 0.0f;
 
     Transport transport;
     bool following = false;

@@ -1,5 +1,7 @@
 #include "ReverbChain.h"
 
+#include "ZeroNonFinite.h"
+
 namespace brakvel
 {
 namespace
@@ -65,8 +67,17 @@ void ReverbChain::process (juce::AudioBuffer<float>& buffer, const ParameterValu
     zeroNonFinite (buffer, numSamples);
     const auto values = finiteValues.apply (hostValues);
 
+    // every stage takes the block's settings first, then runs on the block
     const float inputGain = juce::Decibels::decibelsToGain (values.input);
     preDelay.setInputGain (inputGain);
+    preDelay.setPreDelay (values.predelay);
+    preDelay.setFlutter (values.flutter * 0.01f);
+    drive.setPreamp (values.preamp);
+    lofiPath.setAmount (values.lofi * 0.01f);
+    width.setWidth (values.width * 0.01f);
+    mix.setMix (values.reverb * 0.01f);
+    mix.setDry (juce::dsp::AudioBlock<float> (dryBuffer));
+    noise.setAmount (values.noise * 0.01f);
     outputGain.setGain (juce::Decibels::decibelsToGain (values.output));
 
     engines.beginBlock (values.length * 0.01f, offline);
@@ -79,9 +90,9 @@ void ReverbChain::process (juce::AudioBuffer<float>& buffer, const ParameterValu
         dryBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
 
     const juce::dsp::AudioBlock<float> block (buffer);
-    preDelay.process (block, values.predelay, values.flutter * 0.01f);
-    drive.process (block, values.preamp);
-    lofiPath.process (block, values.lofi * 0.01f);
+    preDelay.process (block);
+    drive.process (block);
+    lofiPath.process (block);
 
     engines.pickUpParked (offline);
 
@@ -94,9 +105,9 @@ void ReverbChain::process (juce::AudioBuffer<float>& buffer, const ParameterValu
     for (int channel = 0; channel < numChannels; ++channel)
         buffer.copyFrom (channel, 0, wetBuffer, channel, 0, numSamples);
 
-    width.process (block, values.width * 0.01f);
-    mix.process (block, juce::dsp::AudioBlock<float> (dryBuffer), values.reverb * 0.01f);
-    noise.process (block, values.noise * 0.01f);
+    width.process (block);
+    mix.process (block);
+    noise.process (block);
     outputGain.process (block);
 }
 } // namespace brakvel

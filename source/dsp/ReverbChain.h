@@ -4,11 +4,12 @@
 #include "RealtimeChecks.h"
 #include "spaces/SpaceLoader.h"
 #include "Drive.h"
+#include "DryWetMix.h"
 #include "LofiPath.h"
-#include "Mix.h"
-#include "Noise.h"
+#include "NoiseSource.h"
 #include "OutputGain.h"
 #include "PreDelay.h"
+#include "StereoWidth.h"
 
 namespace brakvel
 {

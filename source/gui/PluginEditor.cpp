@@ -55,30 +55,10 @@ BrakvelAudioProcessorEditor::~BrakvelAudioProcessorEditor()
 {
     stopTimer();
 
-    for (auto& knob : getKnobs())
+    for (auto& knob : knobs)
         knob.slider.setLookAndFeel (nullptr);
 
     spaceBox.setLookAndFeel (nullptr);
-}
-
-std::array<BrakvelAudioProcessorEditor::Knob, BrakvelAudioProcessorEditor::numKnobs>
-    BrakvelAudioProcessorEditor::getKnobs()
-{
-    namespace ID = brakvel::ID;
-    namespace layout = brakvel::layout;
-
-    return { {
-        { reverbSlider, reverbLabel, reverbAttachment, ID::reverb, layout::reverbKnobBounds },
-        { lofiSlider, lofiLabel, lofiAttachment, ID::lofi, layout::lofiKnobBounds },
-        { inputSlider, inputLabel, inputAttachment, ID::input, layout::inputKnobBounds },
-        { predelaySlider, predelayLabel, predelayAttachment, ID::predelay, layout::predelayKnobBounds },
-        { lengthSlider, lengthLabel, lengthAttachment, ID::length, layout::lengthKnobBounds },
-        { widthSlider, widthLabel, widthAttachment, ID::width, layout::widthKnobBounds },
-        { preampSlider, preampLabel, preampAttachment, ID::preamp, layout::preampKnobBounds },
-        { noiseSlider, noiseLabel, noiseAttachment, ID::noise, layout::noiseKnobBounds },
-        { flutterSlider, flutterLabel, flutterAttachment, ID::flutter, layout::flutterKnobBounds },
-        { outputSlider, outputLabel, outputAttachment, ID::output, layout::outputKnobBounds },
-    } };
 }
 
 void BrakvelAudioProcessorEditor::initializeControls()
@@ -89,40 +69,26 @@ void BrakvelAudioProcessorEditor::initializeControls()
     largeKnobLAF->setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentWhite);
     outlineKnobLAF = std::make_unique<OutlineKnobLookAndFeel>();
 
-    auto knobs = getKnobs();
+    for (size_t i = 0; i < knobs.size(); ++i)
+        knobs[i].placement = &brakvel::knobPlacements[i];
 
-    for (int i = 0; i < numKnobs; ++i)
-        knobs[(size_t) i].slider.setLookAndFeel (i < numLargeKnobs ? static_cast<juce::LookAndFeel*> (largeKnobLAF.get())
-                                                                   : outlineKnobLAF.get());
+    for (auto& knob : knobs)
+        knob.slider.setLookAndFeel (knob.placement->large ? static_cast<juce::LookAndFeel*> (largeKnobLAF.get())
+                                                          : outlineKnobLAF.get());
 
-    auto showKnob = [this] (Knob& knob)
+    for (auto& knob : knobs)
     {
         addAndMakeVisible (knob.slider);
         knob.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
 
-        // Announced by assistive technology together with the value.
-        if (auto* parameter = valueTreeState.getParameter (knob.parameterID))
+        // The title is announced by assistive technology together with the value.
+        if (auto* parameter = valueTreeState.getParameter (knob.placement->parameterID))
+        {
             knob.slider.setTitle (parameter->getName (64));
-    };
-
-    auto attach = [this] (Knob& knob)
-    {
-        if (auto* parameter = valueTreeState.getParameter (knob.parameterID))
-            knob.attachment = std::make_unique<SliderAttachment> (*parameter, knob.slider);
-    };
-
-    for (int i = 0; i < numLargeKnobs; ++i)
-    {
-        showKnob (knobs[(size_t) i]);
-        attach (knobs[(size_t) i]);
+            knob.attachment = std::make_unique<PolledSliderAttachment> (*parameter, knob.slider);
+        }
     }
-
-    for (int i = numLargeKnobs; i < numKnobs; ++i)
-        showKnob (knobs[(size_t) i]);
-
-    for (int i = numLargeKnobs; i < numKnobs; ++i)
-        attach (knobs[(size_t) i]);
 
     // The attachments give each knob its parameter's own text conversion: the
     // labels show and read values exactly as the host does.
@@ -175,17 +141,11 @@ void BrakvelAudioProcessorEditor::resized()
     if (! controlsReady)
         return;
 
-    auto knobs = getKnobs();
+    for (auto& knob : knobs)
+        knob.slider.setBounds (*knob.placement->bounds);
 
     for (auto& knob : knobs)
-        knob.slider.setBounds (knob.bounds);
-
-    for (int i = 0; i < numKnobs; ++i)
-    {
-        const auto& knob = knobs[(size_t) i];
-        knob.label.setBounds (i < numLargeKnobs ? brakvel::layout::largeKnobLabelBounds (knob.slider.getBounds())
-                                                : brakvel::layout::smallKnobLabelBounds (knob.slider.getBounds()));
-    }
+        knob.label.setBounds (knob.placement->labelBounds());
 
     spaceBox.setBounds (brakvel::layout::spaceBoxBounds);
 }
@@ -264,7 +224,7 @@ void BrakvelAudioProcessorEditor::updateSpaceImage (int index)
 
 void BrakvelAudioProcessorEditor::timerCallback()
 {
-    for (auto& knob : getKnobs())
+    for (auto& knob : knobs)
         if (knob.attachment != nullptr)
             knob.attachment->refresh();
 

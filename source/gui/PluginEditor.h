@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Knob.h"
 #include "LargeKnobLookAndFeel.h"
 #include "OutlineKnobLookAndFeel.h"
 #include "PolledAttachments.h"
@@ -52,34 +53,14 @@ public:
     juce::String getResponseMessage() const { return responseMessage; }
 
 private:
-    using SliderAttachment = PolledSliderAttachment;
-
-    // One knob with everything that belongs to it, in knob order.
-    struct Knob
-    {
-        juce::Slider& slider;
-        juce::Label& label;
-        std::unique_ptr<SliderAttachment>& attachment;
-        const char* parameterID;
-        const juce::Rectangle<int>& bounds;
-    };
-
-    static constexpr int numKnobs = 10;
-    static constexpr int numLargeKnobs = 2;
-
-    std::array<Knob, numKnobs> getKnobs();
     void initializeControls();
 
     juce::AudioProcessorValueTreeState& valueTreeState;
 
     juce::Image backgroundImage;
 
-    juce::Slider reverbSlider, lofiSlider, inputSlider, predelaySlider, lengthSlider, widthSlider, preampSlider,
-        noiseSlider, flutterSlider, outputSlider;
-    juce::Label reverbLabel, lofiLabel, inputLabel, predelayLabel, lengthLabel, widthLabel, preampLabel, noiseLabel,
-        flutterLabel, outputLabel;
-    std::unique_ptr<SliderAttachment> reverbAttachment, lofiAttachment, inputAttachment, predelayAttachment,
-        lengthAttachment, widthAttachment, preampAttachment, noiseAttachment, flutterAttachment, outputAttachment;
+    // in the order of brakvel::knobPlacements
+    std::array<brakvel::Knob, brakvel::knobPlacements.size()> knobs;
 
     // Declared after the components that use them, so they are destroyed first;
     // the destructor detaches them before that.

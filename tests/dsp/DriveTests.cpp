@@ -1,4 +1,5 @@
 #include <dsp/Drive.h>
+#include <dsp/RunLength.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples, float preampD
 {
     brakvel::Drive drive;
     drive.prepare ({ 44100.0, (juce::uint32) buffer.getNumSamples(), (juce::uint32) buffer.getNumChannels() });
-    drive.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) numSamples), preampDb);
+    drive.setPreamp (preampDb);
+    drive.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) numSamples));
 }
 
 juce::AudioBuffer<float> makeSine (int length, double frequency, double sampleRate)
@@ -29,18 +31,23 @@ juce::AudioBuffer<float> makeSine (int length, double frequency, double sampleRa
     return sine;
 }
 
-TEST (Drive, AtOrBelowTheThresholdLeavesTheSignalBitExact)
+// 0.01 dB and less leaves the signal as it is; just above it the stage saturates.
+TEST (Drive, AtOrBelowTheThresholdLeavesTheSignalBitExactAndDrivesJustAbove)
 {
     const auto original = makeSine (441, 1000.0, 44100.0);
 
-    for (float preampDb : { 0.0f, 0.005f, 0.01f })
+    for (float preampDb : { 0.0f, 0.005f, 0.01f, 0.0101f })
     {
+        const bool drives = preampDb > 0.01f;
         auto buffer = original;
         applyDrive (buffer, buffer.getNumSamples(), preampDb);
+        int changed = 0;
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i)) << preampDb << " dB, sample " << i;
+                changed += buffer.getSample (channel, i) != original.getSample (channel, i) ? 1 : 0;
+
+        EXPECT_EQ (changed > 0, drives) << preampDb << " dB: " << changed << " samples changed";
     }
 }
 
@@ -148,14 +155,15 @@ TEST (Drive, TheBlockLoopComputesTheScalarTanhToTheBit)
     constexpr float preampDb = 12.0f;
     const float gain = juce::Decibels::decibelsToGain (preampDb * 0.5f);
 
-    std::vector<float> values { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 0.625f / gain, -0.625f / gain,
-                                std::nextafter (0.625f / gain, 0.0f), 9.5f / gain, 12.0f,
+    constexpr float nearZero = brakvel::nearZeroLimit;
+    std::vector<float> values { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, nearZero / gain, -nearZero / gain,
+                                std::nextafter (nearZero / gain, 0.0f), 9.5f / gain, 12.0f,
                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                 std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() };
     for (int i = 0; i < 4000; ++i)
         values.push_back ((float) std::sinh ((i - 2000) * 0.0037) * 0.37f);
 
-    for (int length : { 1, 3, 4, 7, 64, 1021, (int) values.size() })
+    for (int length : { 1, 3, 4, 7, brakvel::runLength, brakvel::runLength + 1, 1021, (int) values.size() })
     {
         juce::AudioBuffer<float> buffer (2, length);
         for (int i = 0; i < length; ++i)

@@ -39,7 +39,8 @@ std::vector<float> runPath (LofiPath& path, const std::vector<float>& signal, in
     {
         const int n = juce::jmin (blockSize, length - start);
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
-        path.process (juce::dsp::AudioBlock<float> (block), amount);
+        path.setAmount (amount);
+        path.process (juce::dsp::AudioBlock<float> (block));
     }
 
     const auto* out = buffer.getReadPointer (channel);
@@ -196,7 +197,8 @@ TEST (LofiPath, ChannelsAreIndependent)
         juce::AudioBuffer<float> buffer (2, 512);
         buffer.clear();
         buffer.copyFrom (signalChannel, 0, ramp.data(), 512);
-        path.process (juce::dsp::AudioBlock<float> (buffer), 1.0f);
+        path.setAmount (1.0f);
+        path.process (juce::dsp::AudioBlock<float> (buffer));
 
         const auto* silentSide = buffer.getReadPointer (1 - signalChannel);
         const auto* signalSide = buffer.getReadPointer (signalChannel);

@@ -1,4 +1,5 @@
 #include <dsp/OutputGain.h>
+#include <dsp/RunLength.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ TEST (OutputGain, RampedBlocksMatchTheRampSampleBySampleToTheBit)
 {
     constexpr double rate = 48000.0;
 
-    for (int blockSize : { 1, 63, 64, 65, 500, 2048 })
+    for (int blockSize : { 1, brakvel::runLength - 1, brakvel::runLength, brakvel::runLength + 1, 500, 2048 })
     {
         for (int numChannels : { 1, 2, 3 })
         {

@@ -28,7 +28,9 @@ struct PreDelayFixture
         {
             const int n = juce::jmin (blockSize, length - start);
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
-            preDelay.process (juce::dsp::AudioBlock<float> (block), predelayMs, flutter);
+            preDelay.setPreDelay (predelayMs);
+            preDelay.setFlutter (flutter);
+            preDelay.process (juce::dsp::AudioBlock<float> (block));
         }
 
         for (int i = 0; i < length; ++i)
@@ -242,7 +244,9 @@ TEST (PreDelay, WithoutARateLeavesTheOscillatorUsable)
     buffer.clear();
     buffer.setSample (0, 0, 1.0f);
 
-    unprepared.process (juce::dsp::AudioBlock<float> (buffer), 10.0f, 1.0f);
+    unprepared.setPreDelay (10.0f);
+    unprepared.setFlutter (1.0f);
+    unprepared.process (juce::dsp::AudioBlock<float> (buffer));
     EXPECT_TRUE (std::isfinite (unprepared.getFlutterPhase()));
     EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
 
@@ -275,7 +279,7 @@ TEST (PreDelay, LineMatchesTheFrameworkDelayLineToTheBit)
 
         juce::Random random (7);
         const int length = 3 * maximumDelay + 1000;
-        constexpr int longestRun = brakvel::PreDelay::runLength;
+        constexpr int longestRun = brakvel::runLength;
         float gains[longestRun], input[2][longestRun], output[2][longestRun], expected[2][longestRun];
         brakvel::PreDelay::Line::Delay delays[longestRun];
 
@@ -327,8 +331,8 @@ struct PlainPreDelay
     void process (juce::AudioBuffer<float>& buffer, int start, int length, float predelayMs, float flutter)
     {
         constexpr float twoPi = 6.2831855f;
-        const float increment = (3.4f * flutter + 0.1f) * twoPi / (float) sampleRate;
-        const float depthSeconds = 0.02f * flutter;
+        const float increment = (brakvel::PreDelay::flutterRateSpanHz * flutter + brakvel::PreDelay::flutterLowestRateHz) * twoPi / (float) sampleRate;
+        const float depthSeconds = brakvel::PreDelay::flutterDepthSeconds * flutter;
 
         for (int i = start; i < start + length; ++i)
         {
@@ -404,7 +408,9 @@ TEST (PreDelay, BlockStageMatchesThePlainPerSampleStageToTheBit)
             const float predelayMs = (start / c.blockSize) % 50 < 25 ? c.predelayMs : c.predelayMs * 0.5f;
 
             juce::AudioBuffer<float> part (actual.getArrayOfWritePointers(), 2, start, n);
-            stage.process (juce::dsp::AudioBlock<float> (part), predelayMs, c.flutter);
+            stage.setPreDelay (predelayMs);
+            stage.setFlutter (c.flutter);
+            stage.process (juce::dsp::AudioBlock<float> (part));
             plain.process (expected, start, n, predelayMs, c.flutter);
             ASSERT_EQ (stage.getFlutterPhase(), plain.phase) << "after sample " << start + n;
         }
@@ -442,7 +448,9 @@ std::vector<float> playFrom (brakvel::PreDelay& stage, const std::vector<float>&
             stage.setTransport ({ true, true, start + offset });
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, offset, n);
-        stage.process (juce::dsp::AudioBlock<float> (block), 200.0f, 1.0f);
+        stage.setPreDelay (200.0f);
+        stage.setFlutter (1.0f);
+        stage.process (juce::dsp::AudioBlock<float> (block));
     }
 
     const auto* out = buffer.getReadPointer (0);
@@ -501,7 +509,9 @@ TEST (PreDelayTransport, PlayingFromAnyPlaceSoundsAlikeThere)
         {
             juce::AudioBuffer<float> noise (2, 7000);
             noise.clear();
-            later.process (juce::dsp::AudioBlock<float> (noise), 20.0f, 0.7f);
+            later.setPreDelay (20.0f);
+            later.setFlutter (0.7f);
+            later.process (juce::dsp::AudioBlock<float> (noise));
             later.reset();
         }
 
@@ -530,7 +540,9 @@ TEST (PreDelayTransport, JumpsTakeThePlacesPhaseAndStopsRunFreely)
         if (transport)
             stage.setTransport (*transport);
         silence.clear();
-        stage.process (juce::dsp::AudioBlock<float> (silence), 10.0f, flutter);
+        stage.setPreDelay (10.0f);
+        stage.setFlutter (flutter);
+        stage.process (juce::dsp::AudioBlock<float> (silence));
         return stage.getFlutterPhase();
     };
 
@@ -578,12 +590,14 @@ TEST (PreDelayTransport, ARateChangeKeepsThePhaseContinuous)
     {
         const double before = stage.getFlutterPhase();
         stage.setTransport ({ true, true, position });
-        stage.process (juce::dsp::AudioBlock<float> (silence), 10.0f, flutter);
+        stage.setPreDelay (10.0f);
+        stage.setFlutter (flutter);
+        stage.process (juce::dsp::AudioBlock<float> (silence));
         position += block;
 
         if (position > 123456 + block) // the first block took the phase of its place
         {
-            const double turned = std::fmod (before + (3.4 * flutter + 0.1) * juce::MathConstants<double>::twoPi * block / rate, juce::MathConstants<double>::twoPi);
+            const double turned = std::fmod (before + ((double) brakvel::PreDelay::flutterRateSpanHz * flutter + (double) brakvel::PreDelay::flutterLowestRateHz) * juce::MathConstants<double>::twoPi * block / rate, juce::MathConstants<double>::twoPi);
             EXPECT_NEAR (stage.getFlutterPhase(), turned, 1.0e-4) << "flutter " << flutter;
         }
     }

@@ -1,11 +1,12 @@
 // The properties every stage of the chain shares, checked through the one
-// shape they all have: prepare (spec), reset () and process on a block.
+// shape they all have: prepare (spec), reset (), setters, process (block).
 #include <dsp/Drive.h>
+#include <dsp/DryWetMix.h>
 #include <dsp/LofiPath.h>
-#include <dsp/Mix.h>
-#include <dsp/Noise.h>
+#include <dsp/NoiseSource.h>
 #include <dsp/OutputGain.h>
 #include <dsp/PreDelay.h>
+#include <dsp/StereoWidth.h>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ constexpr double rate = 48000.0;
 constexpr int maximumBlock = 64;
 constexpr int signalLength = 200;
 
-// One stage with its settings: every call applies the settings first, as the chain does each block.
+// One stage of the chain behind the shape they all share: prepare (spec),
+// reset (), setters for the block's settings, then process (block).
 struct Stage
 {
     std::function<void (const juce::dsp::ProcessSpec&)> prepare;
@@ -27,15 +29,32 @@ struct Stage
     std::function<void (const juce::dsp::AudioBlock<float>&)> process;
 };
 
-// The dry signal the mix stage blends in: fixed by the wet one, so a block split
-// in two sees the same dry samples as the whole.
-void mixWithDerivedDry (const brakvel::DryWetMix& mix, const juce::dsp::AudioBlock<float>& block, float amount)
+// `settle` runs after each preparation and reset (a stage that ramps starts
+// from its unity there); `settings` before each block, as the chain calls the
+// setters each block.
+template <typename T>
+Stage stageOf (
+    std::function<void (T&, const juce::dsp::AudioBlock<float>&)> settings,
+    std::function<void (T&)> settle = [] (T&) {})
+{
+    auto s = std::make_shared<T>();
+    return Stage { [s, settle] (const auto& spec)
+                   { s->prepare (spec); settle (*s); },
+                   [s, settle]
+                   { s->reset(); settle (*s); },
+                   [s, settings] (const auto& block)
+                   { settings (*s, block); s->process (block); } };
+}
+
+// The mix's dry signal, fixed by the wet one, so a block split in two sees the
+// same dry samples as the whole. Kept until the next block's.
+juce::AudioBuffer<float> dryFor (const juce::dsp::AudioBlock<float>& block)
 {
     juce::AudioBuffer<float> dry ((int) block.getNumChannels(), (int) block.getNumSamples());
     for (int channel = 0; channel < dry.getNumChannels(); ++channel)
         for (int i = 0; i < dry.getNumSamples(); ++i)
             dry.setSample (channel, i, 0.3f - 0.5f * block.getSample (channel, i));
-    mix.process (block, juce::dsp::AudioBlock<float> (dry), amount);
+    return dry;
 }
 
 struct StageCase
@@ -45,79 +64,47 @@ struct StageCase
     bool silenceStaysSilent;
 };
 
-template <typename T>
-std::shared_ptr<T> make()
-{
-    return std::make_shared<T>();
-}
-
-// A stage whose own prepare and reset are all it needs; `process` gets the
-// stage and the block.
-template <typename T, typename Process>
-Stage plainStage (Process process)
-{
-    auto s = make<T>();
-    return Stage { [s] (const auto& processSpec)
-                   { s->prepare (processSpec); },
-                   [s]
-                   { s->reset(); },
-                   [s, process] (const auto& block)
-                   { process (*s, block); } };
-}
+using Block = juce::dsp::AudioBlock<float>;
 
 const StageCase stageCases[] = {
-    { "pre-delay with an input gain ramp", []
-      {
-          auto s = make<brakvel::PreDelay>();
-          // no flutter: its phase goes on through reset and preparation by design
-          // prepared and reset at unity: the next block ramps to the half
-          return Stage { [s] (const auto& spec)
-                         { s->setInputGain (1.0f); s->prepare (spec); },
-                         [s]
-                         { s->setInputGain (1.0f); s->reset(); },
-                         [s] (const auto& block)
-                         { s->setInputGain (0.5f); s->process (block, 1.0f, 0.0f); } };
-      },
+    // no flutter: its phase goes on through reset and preparation by design
+    { "pre-delay ramping its input gain to a half", []
+      { return stageOf<brakvel::PreDelay> ([] (auto& s, const Block&)
+                                           { s.setInputGain (0.5f); s.setPreDelay (1.0f); s.setFlutter (0.0f); },
+                                           [] (auto& s)
+                                           { s.setInputGain (1.0f); s.reset(); }); },
       true },
     { "drive at 12 dB", []
-      { return plainStage<brakvel::Drive> ([] (auto& stage, const auto& block)
-                                           { stage.process (block, 12.0f); }); },
+      { return stageOf<brakvel::Drive> ([] (auto& s, const Block&)
+                                        { s.setPreamp (12.0f); }); },
       true },
     { "lo-fi at 60 %", []
-      { return plainStage<brakvel::LofiPath> ([] (auto& stage, const auto& block)
-                                              { stage.process (block, 0.6f); }); },
+      { return stageOf<brakvel::LofiPath> ([] (auto& s, const Block&)
+                                           { s.setAmount (0.6f); }); },
       true },
     { "width at 30 %", []
-      { return plainStage<brakvel::StereoWidth> ([] (auto& stage, const auto& block)
-                                                 { stage.process (block, 0.3f); }); },
+      { return stageOf<brakvel::StereoWidth> ([] (auto& s, const Block&)
+                                              { s.setWidth (0.3f); }); },
       true },
     { "dry/wet mix at 40 %", []
-      { return plainStage<brakvel::DryWetMix> ([] (auto& stage, const auto& block)
-                                               { mixWithDerivedDry (stage, block, 0.4f); }); },
-      false },
-    { "noise at 50 %", []
       {
-          auto s = make<brakvel::NoiseSource>();
-          // a fixed seed, so that two instances agree
-          return Stage { [s] (const auto& spec)
-                         { s->prepare (spec); s->reseed (1234); },
-                         [s]
-                         { s->reset(); },
-                         [s] (const auto& block)
-                         { s->process (block, 0.5f); } };
+          auto dry = std::make_shared<juce::AudioBuffer<float>>();
+          return stageOf<brakvel::DryWetMix> ([dry] (auto& s, const Block& block)
+                                              { *dry = dryFor (block); s.setMix (0.4f); s.setDry (Block (*dry)); });
       },
+      false },
+    // a fixed seed, so that two instances agree
+    { "noise at 50 %", []
+      { return stageOf<brakvel::NoiseSource> ([] (auto& s, const Block&)
+                                              { s.setAmount (0.5f); },
+                                              [] (auto& s)
+                                              { s.reseed (1234); }); },
       false },
     { "output gain ramping to a quarter", []
-      {
-          auto s = make<brakvel::OutputGain>();
-          // prepared and reset at unity: the next block ramps to the quarter
-          return Stage { [s] (const auto& spec)
-                         { s->setGain (1.0f); s->prepare (spec); },
-                         [s]
-                         { s->setGain (1.0f); s->reset(); },
-                         [s] (const auto& block)
-                         { s->setGain (0.25f); s->process (block); } };
-      },
+      { return stageOf<brakvel::OutputGain> ([] (auto& s, const Block&)
+                                             { s.setGain (0.25f); },
+                                             [] (auto& s)
+                                             { s.setGain (1.0f); s.reset(); }); },
       true },
 };
 

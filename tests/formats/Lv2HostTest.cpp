@@ -2,6 +2,7 @@
 // Brakvel.vst3 hosted through JUCE's VST3 hosting: the same parameters, the
 // same audio bit for bit, and one state block that both formats restore.
 
+#include "ExpectedParameters.h"
 #include "HostFixture.h"
 #include "Parameters.h"
 #include "StateFile.h"
@@ -197,7 +198,7 @@ TEST (Lv2Host, FindsThePlugInByUriWithTheVst3sParameters)
     lv2Ids.sort (false);
     vst3Ids.sort (false);
     ASSERT_EQ (lv2Ids.joinIntoString (","), vst3Ids.joinIntoString (","));
-    ASSERT_EQ (lv2Ids.size(), 11);
+    ASSERT_EQ (lv2Ids.size(), test::expectedParameterCount);
 
     for (const auto* id : parameterOrder)
     {

@@ -3,6 +3,7 @@
 // its parameters on the notify port, after instantiation, after a restore and
 // when the host asks with patch:Get.
 
+#include "ExpectedParameters.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -277,7 +278,7 @@ protected:
         for (auto* parameter : processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
                 defaults[ranged->getParameterID().toStdString()] = ranged->convertFrom0to1 (ranged->getDefaultValue());
-        ASSERT_EQ (defaults.size(), 11u);
+        ASSERT_EQ ((int) defaults.size(), brakvel::test::expectedParameterCount);
     }
 
     void TearDown() override { lilv_world_free (world); }

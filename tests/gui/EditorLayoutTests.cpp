@@ -155,3 +155,45 @@ TEST_F (EditorFixture, IndexOutsideTheCatalogueLeavesOnlyTheBackground)
     }
 }
 } // namespace brakvel::test
+
+namespace brakvel::test
+{
+// The frame to a hundredth of a pixel, and drawn there: on each edge, away from
+// the corners and the knobs, the outermost pixel the picture reaches differs
+// from the background, the next one out does not. A frame moved by a pixel
+// either way fails one of them.
+TEST_F (EditorFixture, SpacePictureFrameSitsToThePixel)
+{
+    const auto actual = editor->pictureFrame();
+    EXPECT_NEAR (actual.getX(), frame.getX(), 0.01f);
+    EXPECT_NEAR (actual.getY(), frame.getY(), 0.01f);
+    EXPECT_NEAR (actual.getWidth(), frame.getWidth(), 0.01f);
+    EXPECT_NEAR (actual.getHeight(), frame.getHeight(), 0.01f);
+
+    setParameter (brakvel::ID::space, 3.0f);
+    pumpMessages (50);
+    const auto withArtwork = snapshot();
+    editor->updateSpaceImage (-1);
+    const auto backgroundOnly = snapshot();
+
+    struct EdgeCase
+    {
+        const char* edge;
+        juce::Point<int> reached, beyond;
+    };
+
+    // left 237.05, top 174.55, right 563.0, bottom 500.5; the sides below the large knobs
+    const EdgeCase edges[] = {
+        { "left", { 237, 450 }, { 236, 450 } },
+        { "top", { 400, 174 }, { 400, 173 } },
+        { "right", { 562, 450 }, { 563, 450 } },
+        { "bottom", { 400, 500 }, { 400, 501 } },
+    };
+
+    for (const auto& c : edges)
+    {
+        EXPECT_NE (withArtwork.getPixelAt (c.reached.x, c.reached.y), backgroundOnly.getPixelAt (c.reached.x, c.reached.y)) << c.edge;
+        EXPECT_EQ (withArtwork.getPixelAt (c.beyond.x, c.beyond.y), backgroundOnly.getPixelAt (c.beyond.x, c.beyond.y)) << c.edge;
+    }
+}
+} // namespace brakvel::test

@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "PixelProbes.h"
 #include "gui/LargeKnobLookAndFeel.h"
+#include "gui/OutlineKnobLookAndFeel.h"
 
 namespace brakvel::test
 {
@@ -66,6 +67,18 @@ INSTANTIATE_TEST_SUITE_P (MinMiddleMax,
                                              ThumbCase { 0.5, thumbAtMiddle },
                                              ThumbCase { 1.0, thumbAtMaximum }));
 
+// Reverb and Lo-Fi are drawn as the large knobs, the eight others as outlines.
+TEST_F (EditorFixture, EachKnobHasTheLookOfItsSize)
+{
+    for (int index = 0; index < knobTitles.size(); ++index)
+    {
+        const bool large = index == knobIndex ("Reverb") || index == knobIndex ("Lo-Fi");
+        auto& lookAndFeel = knob (index).getLookAndFeel();
+        EXPECT_EQ (dynamic_cast<LargeKnobLookAndFeel*> (&lookAndFeel) != nullptr, large) << knobTitles[index];
+        EXPECT_EQ (dynamic_cast<OutlineKnobLookAndFeel*> (&lookAndFeel) != nullptr, ! large) << knobTitles[index];
+    }
+}
+
 TEST_F (EditorFixture, DisabledLargeKnobLooksTheSameAsAnEnabledOne)
 {
     auto& slider = knob (knobIndex ("Reverb"));
@@ -73,6 +86,10 @@ TEST_F (EditorFixture, DisabledLargeKnobLooksTheSameAsAnEnabledOne)
     const auto enabled = snapshotOf (slider);
     slider.setEnabled (false);
     const auto disabled = snapshotOf (slider);
+
+    // a drawn knob, not two empty pictures: the black disc and the white ring
+    ASSERT_TRUE (isOpaqueBlack (enabled.getPixelAt (100, 100)));
+    ASSERT_GT (whitenessNear (enabled, { 100.0f, 1.0f }, 0), 0.9f);
 
     for (int y = 0; y < enabled.getHeight(); ++y)
         for (int x = 0; x < enabled.getWidth(); ++x)

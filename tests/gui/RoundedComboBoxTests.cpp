@@ -86,6 +86,10 @@ TEST (RoundedComboBoxLAFAlone, PressedBoxLooksTheSame)
     const auto idle = drawBody (320, 44, false);
     const auto pressed = drawBody (320, 44, true);
 
+    // a drawn box, not two empty pictures: white inside, the chevron dark
+    ASSERT_TRUE (isOpaqueWhite (idle.getPixelAt (10, 22)));
+    ASSERT_GT (darknessNear (idle, { 298.0f, 26.4f }), 0.6f);
+
     for (int y = 0; y < 44; ++y)
         for (int x = 0; x < 320; ++x)
             ASSERT_EQ (idle.getPixelAt (x, y).getARGB(), pressed.getPixelAt (x, y).getARGB()) << x << ", " << y;

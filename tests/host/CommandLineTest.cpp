@@ -1,6 +1,7 @@
 // brakvel-render run as a user runs it: exit codes, messages, files.
 
 #include "AudioFiles.h"
+#include "ExpectedParameters.h"
 #include "HostFixture.h"
 #include "spaces/SpaceList.h"
 
@@ -185,11 +186,10 @@ TEST_F (RenderCommand, ListsSpacesAndParameters)
     const auto parameters = test::runRender ({ "--list-parameters" }, folder.get());
     ASSERT_EQ (parameters.exitCode, 0) << parameters.output;
     const auto lines = juce::StringArray::fromLines (parameters.output.trim());
-    ASSERT_EQ (lines.size(), 12); // a heading and eleven parameters
+    ASSERT_EQ (lines.size(), 1 + test::expectedParameterCount); // a heading and the parameters
 
-    const juce::StringArray expected { "reverb", "lofi", "input", "predelay", "length", "width", "preamp", "noise", "flutter", "space", "output" };
-    for (int i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE (lines[i + 1].startsWith (expected[i])) << lines[i + 1];
+    for (int i = 0; i < test::expectedParameterCount; ++i)
+        EXPECT_TRUE (lines[i + 1].startsWith (test::expectedParameters[i].id) && lines[i + 1].contains (test::expectedParameters[i].name)) << lines[i + 1];
 
     EXPECT_TRUE (lines[4].contains ("PreDelay") && lines[4].contains ("1 to 200") && lines[4].contains ("20") && lines[4].endsWith ("ms")) << lines[4];
     EXPECT_TRUE (lines[10].contains ("Shallow Cave")) << lines[10];
@@ -197,6 +197,15 @@ TEST_F (RenderCommand, ListsSpacesAndParameters)
     const auto help = test::runRender ({ "--help" }, folder.get());
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_TRUE (help.output.contains ("--automate ID=T:V"));
+
+    // every parameter is an option, in host order
+    int previous = -1;
+    for (const auto& parameter : test::expectedParameters)
+    {
+        const auto at = help.output.indexOf ("[--" + juce::String (parameter.id) + " V]");
+        EXPECT_GT (at, previous) << parameter.id;
+        previous = at;
+    }
 }
 
 TEST_F (RenderCommand, DemoWritesFiveRendersAndAnOverview)

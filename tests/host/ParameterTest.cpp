@@ -1,54 +1,34 @@
 // The parameters as a host sees them through the VST3 boundary.
 
+#include "ExpectedParameters.h"
 #include "HostFixture.h"
 
 #include "Parameters.h"
 
-namespace
-{
-struct Expected
-{
-    const char* id;
-    const char* name;
-    float minimum, maximum, defaultValue;
-};
+using brakvel::test::expectedParameterCount;
+using brakvel::test::expectedParameters;
 
-// host order, names, plain ranges and defaults, as hosts store them
-const Expected expected[] = {
-    { brakvel::ID::reverb, "Reverb", 0.0f, 100.0f, 50.0f },
-    { brakvel::ID::lofi, "Lo-Fi", 0.0f, 100.0f, 0.0f },
-    { brakvel::ID::input, "Input", -24.0f, 24.0f, 0.0f },
-    { brakvel::ID::predelay, "PreDelay", 1.0f, 200.0f, 20.0f },
-    { brakvel::ID::length, "Length", 1.0f, 100.0f, 100.0f },
-    { brakvel::ID::width, "Width", 0.0f, 100.0f, 100.0f },
-    { brakvel::ID::preamp, "Preamp", 0.0f, 24.0f, 0.0f },
-    { brakvel::ID::noise, "Noise", 0.0f, 100.0f, 0.0f },
-    { brakvel::ID::flutter, "Flutter", 0.0f, 100.0f, 0.0f },
-    { brakvel::ID::space, "Space", 0.0f, (float) (brakvel::numSpaces - 1), 0.0f },
-    { brakvel::ID::output, "Output", -24.0f, 24.0f, 0.0f },
-};
-} // namespace
-
-TEST (HostParameters, ElevenInOrderThenTheHostBypass)
+TEST (HostParameters, TheExpectedTableInOrderThenTheHostBypass)
 {
     auto instance = brakvel::test::loadBrakvel();
     ASSERT_NE (instance, nullptr);
 
     const auto& all = instance->getParameters();
-    ASSERT_EQ (all.size(), 12);
+    ASSERT_EQ (all.size(), expectedParameterCount + 1);
 
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < expectedParameterCount; ++i)
     {
+        const auto& expected = expectedParameters[i];
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (all[i]);
         ASSERT_NE (hosted, nullptr);
-        EXPECT_EQ (all[i]->getName (64), expected[i].name) << "index " << i;
-        EXPECT_EQ ((juce::uint32) hosted->getParameterID().getLargeIntValue(), brakvel::host::vst3ParameterIdFor (expected[i].id))
-            << expected[i].id;
-        EXPECT_TRUE (all[i]->isAutomatable()) << expected[i].id;
+        EXPECT_EQ (all[i]->getName (64), expected.name) << "index " << i;
+        EXPECT_EQ ((juce::uint32) hosted->getParameterID().getLargeIntValue(), brakvel::host::vst3ParameterIdFor (expected.id))
+            << expected.id;
+        EXPECT_TRUE (all[i]->isAutomatable()) << expected.id;
     }
 
     // JUCE's client adds the bypass last; the plug-in has none of its own
-    EXPECT_EQ (instance->getBypassParameter(), all[11]);
+    EXPECT_EQ (instance->getBypassParameter(), all[expectedParameterCount]);
 }
 
 TEST (HostParameters, RangesAndDefaultsInPlainUnits)
@@ -56,9 +36,9 @@ TEST (HostParameters, RangesAndDefaultsInPlainUnits)
     auto instance = brakvel::test::loadBrakvel();
     ASSERT_NE (instance, nullptr);
     brakvel::host::HostedParameters parameters (*instance);
-    ASSERT_EQ (parameters.all().size(), 11u);
+    ASSERT_EQ ((int) parameters.all().size(), expectedParameterCount);
 
-    for (const auto& want : expected)
+    for (const auto& want : expectedParameters)
     {
         SCOPED_TRACE (want.id);
         const auto* parameter = parameters.find (want.id);
@@ -67,6 +47,7 @@ TEST (HostParameters, RangesAndDefaultsInPlainUnits)
         EXPECT_FLOAT_EQ (parameter->minimum, want.minimum);
         EXPECT_FLOAT_EQ (parameter->maximum, want.maximum);
         EXPECT_NEAR (parameter->defaultValue, want.defaultValue, 1.0e-4f);
+        EXPECT_EQ (parameter->unit, want.unit);
         // a fresh instance sits at its defaults
         EXPECT_NEAR (parameter->toPlain (parameter->parameter->getValue()), want.defaultValue, 1.0e-4f);
     }
@@ -191,5 +172,43 @@ TEST (HostParameters, TypedTextReadsAsTheEditorReadsIt)
         ASSERT_NE (parameter, nullptr);
         EXPECT_NEAR (parameter->toPlain (parameter->parameter->getValueForText (c.typed)), c.plain, 1.0e-3f)
             << c.id << " '" << c.typed << "'";
+    }
+}
+
+// brakvel-render's parameter options: each end of each range is taken, a
+// hundredth past it is refused (a space index one past either end too).
+TEST (HostParameters, OptionValuesAreTakenAtEachEndAndRefusedJustPastIt)
+{
+    auto instance = brakvel::test::loadBrakvel();
+    ASSERT_NE (instance, nullptr);
+    brakvel::host::HostedParameters parameters (*instance);
+
+    for (const auto& want : expectedParameters)
+    {
+        SCOPED_TRACE (want.id);
+        const auto* parameter = parameters.find (want.id);
+        ASSERT_NE (parameter, nullptr);
+        const bool isSpace = juce::String (want.id) == brakvel::ID::space;
+        const float past = isSpace ? 1.0f : 0.01f;
+
+        const std::pair<float, bool> cases[] = {
+            { want.minimum, true },
+            { want.maximum, true },
+            { want.minimum - past, false },
+            { want.maximum + past, false },
+        };
+
+        for (const auto& [value, taken] : cases)
+        {
+            const auto text = isSpace ? juce::String ((int) value) : juce::String (value, 2);
+            float plain = -1000.0f;
+            const auto error = parameters.parseValue (*parameter, text, plain);
+            EXPECT_EQ (error.isEmpty(), taken) << text << ": " << error;
+
+            if (taken)
+            {
+                EXPECT_FLOAT_EQ (plain, value) << text;
+            }
+        }
     }
 }

@@ -1,5 +1,6 @@
 // The plug-in's state through the host's save and restore calls.
 
+#include "ExpectedParameters.h"
 #include "HostFixture.h"
 #include "StateFile.h"
 
@@ -55,7 +56,7 @@ TEST (HostState, BlockIsThePluginsVc2Block)
     const auto document = juce::AudioProcessor::getXmlFromBinary (pluginBlock.getData(), (int) pluginBlock.getSize());
     ASSERT_NE (document, nullptr);
     EXPECT_TRUE (document->hasTagName ("PARAMS"));
-    EXPECT_EQ (document->getNumChildElements(), 11);
+    EXPECT_EQ (document->getNumChildElements(), brakvel::test::expectedParameterCount);
 
     const auto values = valuesInBlock (pluginBlock);
     EXPECT_DOUBLE_EQ ((double) values[brakvel::ID::reverb], 50.0);
@@ -76,7 +77,7 @@ TEST (HostState, SaveChangeEverythingRestore)
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
     const auto savedValues = valuesInBlock (brakvel::host::componentState (saved));
-    ASSERT_EQ (savedValues.size(), 11);
+    ASSERT_EQ (savedValues.size(), brakvel::test::expectedParameterCount);
     EXPECT_DOUBLE_EQ ((double) savedValues[brakvel::ID::reverb], 70.0);
     EXPECT_DOUBLE_EQ ((double) savedValues[brakvel::ID::space], 3.0);
 

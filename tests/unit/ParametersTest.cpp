@@ -1,38 +1,20 @@
+#include "ExpectedParameters.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    float minimum, maximum, defaultValue;
-};
+#include <vector>
 
-const ExpectedParameter expectedParameters[] = {
-    { "reverb", "Reverb", 0.0f, 100.0f, 50.0f },
-    { "lofi", "Lo-Fi", 0.0f, 100.0f, 0.0f },
-    { "input", "Input", -24.0f, 24.0f, 0.0f },
-    { "predelay", "PreDelay", 1.0f, 200.0f, 20.0f },
-    { "length", "Length", 1.0f, 100.0f, 100.0f },
-    { "width", "Width", 0.0f, 100.0f, 100.0f },
-    { "preamp", "Preamp", 0.0f, 24.0f, 0.0f },
-    { "noise", "Noise", 0.0f, 100.0f, 0.0f },
-    { "flutter", "Flutter", 0.0f, 100.0f, 0.0f },
-    { "space", "Space", 0.0f, (float) (brakvel::numSpaces - 1), 0.0f },
-    { "output", "Output", -24.0f, 24.0f, 0.0f },
-};
-} // namespace
+using brakvel::test::expectedParameterCount;
+using brakvel::test::expectedParameters;
 
-TEST (Parameters, HostSeesElevenInOrderWithNamesRangesAndDefaults)
+TEST (Parameters, HostSeesTheExpectedTableInOrderWithNamesRangesDefaultsAndUnits)
 {
     BrakvelAudioProcessor processor;
     const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), 11);
+    ASSERT_EQ (parameters.size(), expectedParameterCount);
 
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < expectedParameterCount; ++i)
     {
         const auto& expected = expectedParameters[i];
         SCOPED_TRACE (expected.id);
@@ -46,6 +28,7 @@ TEST (Parameters, HostSeesElevenInOrderWithNamesRangesAndDefaults)
         EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), expected.defaultValue);
         EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (expected.id)->load(), expected.defaultValue);
         EXPECT_EQ (parameter->getVersionHint(), 1);
+        EXPECT_EQ (parameter->getLabel(), expected.unit);
     }
 }
 
@@ -87,5 +70,37 @@ TEST (Parameters, SpaceNormalisedMapping)
     {
         space->setValueNotifyingHost (c.normalised);
         EXPECT_EQ ((int) processor.apvts.getRawParameterValue ("space")->load(), c.index) << c.normalised;
+    }
+}
+
+// Each parameter reaches a field of its own in the block's values, and every
+// field has its parameter: a row pointing at another row's field would leave
+// one field at zero and overwrite the other.
+TEST (Parameters, TheBlockReadFillsEachFieldFromItsOwnParameter)
+{
+    static_assert (sizeof (brakvel::ParameterValues) == brakvel::parameterSpecs.size() * sizeof (float));
+
+    BrakvelAudioProcessor processor;
+    std::vector<float> written;
+
+    for (const auto& spec : brakvel::parameterSpecs)
+    {
+        // a value of its own within the range, different from every other parameter's
+        const auto step = (float) (written.size() + 1) / (float) (brakvel::parameterSpecs.size() + 2);
+        const auto plain = spec.minimum + (spec.maximum - spec.minimum) * step;
+        auto* parameter = processor.apvts.getParameter (spec.id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+        written.push_back (processor.apvts.getRawParameterValue (spec.id)->load());
+    }
+
+    const auto values = brakvel::ParameterReader (processor.apvts).read();
+
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        const auto& spec = brakvel::parameterSpecs[i];
+        EXPECT_EQ (values.*(spec.value), written[i]) << spec.id;
+
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE (spec.value, brakvel::parameterSpecs[j].value) << spec.id << " and " << brakvel::parameterSpecs[j].id;
     }
 }

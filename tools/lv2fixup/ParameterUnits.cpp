@@ -1,12 +1,12 @@
 // brakvel-lv2-units FILE
 //
-// Writes the LV2 unit of each parameter that has one, "id=units:xx" a line, for
-// brakvel-lv2-fixup's --units-file. The units are read from the processor's own
-// parameters (their labels, set in source/Parameters.cpp), so they are written
-// down once. The file is replaced only when its text changes, so the bundle's
-// mending does not run again for nothing.
+// Writes the LV2 unit of each parameter that has one, "id=units:xx" a line, in
+// host order, for brakvel-lv2-fixup's --units-file. The units are read from the
+// plug-in's parameter table (source/Parameters.h), which also gives the
+// parameters their labels, so they are written down once. The file is replaced
+// only when its text changes, so the bundle's mending does not run again for nothing.
 
-#include "PluginProcessor.h"
+#include "Parameters.h"
 
 #include <iostream>
 #include <map>
@@ -19,7 +19,7 @@ int fail (const juce::String& message)
     return 1;
 }
 
-// The LV2 unit of each label the parameters use.
+// The LV2 unit of each unit the parameters use.
 const std::map<juce::String, juce::String> lv2Units { { "%", "units:pc" }, { "dB", "units:db" }, { "ms", "units:ms" } };
 } // namespace
 
@@ -28,27 +28,21 @@ int main (int argc, char** argv)
     if (argc != 2)
         return fail ("usage: brakvel-lv2-units FILE");
 
-    const juce::ScopedJuceInitialiser_GUI framework;
     juce::String lines;
 
+    for (const auto& spec : brakvel::parameterSpecs)
     {
-        BrakvelAudioProcessor processor;
+        const juce::String unit (spec.unit);
 
-        for (auto* parameter : processor.getParameters())
-        {
-            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            const auto label = parameter->getLabel();
+        if (unit.isEmpty())
+            continue;
 
-            if (ranged == nullptr || label.isEmpty())
-                continue;
+        const auto lv2Unit = lv2Units.find (unit);
 
-            const auto unit = lv2Units.find (label);
+        if (lv2Unit == lv2Units.end())
+            return fail ("no LV2 unit for the unit \"" + unit + "\" of " + spec.id);
 
-            if (unit == lv2Units.end())
-                return fail ("no LV2 unit for the label \"" + label + "\" of " + ranged->getParameterID());
-
-            lines << ranged->getParameterID() << "=" << unit->second << "\n";
-        }
+        lines << spec.id << "=" << lv2Unit->second << "\n";
     }
 
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));

@@ -1,4 +1,4 @@
-#include "Noise.h"
+#include "NoiseSource.h"
 
 namespace brakvel
 {
@@ -19,12 +19,12 @@ void NoiseSource::reseed (juce::int64 newSeed) noexcept
     noiseRandomRight.seed = seed;
 }
 
-void NoiseSource::process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept
+void NoiseSource::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (amount <= 0.0001f || block.getNumChannels() < 1)
+    if (amount <= silentAmount || block.getNumChannels() < 1)
         return;
 
-    const float level = 0.02f * amount;
+    const float level = fullLevel * amount;
     const int numSamples = (int) block.getNumSamples();
     auto* left = block.getChannelPointer (0);
     auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;

@@ -1,4 +1,4 @@
-#include <dsp/Noise.h>
+#include <dsp/NoiseSource.h>
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,15 @@ juce::AudioBuffer<float> silence (int channels)
     return buffer;
 }
 
-TEST (Noise, StaysWithinTwoPercentOfTheAmountAndIsCentred)
+TEST (NoiseSource, StaysWithinTwoPercentOfTheAmountAndIsCentred)
 {
     for (float amount : { 1.0f, 0.5f, 0.01f })
     {
         brakvel::NoiseSource noise;
         noise.reseed (42);
         auto buffer = silence (2);
-        noise.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) blockLength), amount);
+        noise.setAmount (amount);
+        noise.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) blockLength));
 
         const float bound = 0.02f * amount;
         double sum = 0.0;
@@ -39,10 +40,12 @@ TEST (Noise, StaysWithinTwoPercentOfTheAmountAndIsCentred)
     }
 }
 
-TEST (Noise, AddsNothingAtOrBelowTheThreshold)
+// Noise 0.01 % (an amount of 0.0001) and less adds nothing; just above it adds noise.
+TEST (NoiseSource, AddsNothingAtOrBelowTheThresholdAndNoiseJustAbove)
 {
-    for (float amount : { 0.0f, 0.00005f, 0.0001f })
+    for (float amount : { 0.0f, 0.00005f, 0.0001f, 0.000101f })
     {
+        const bool adds = amount > 0.0001f;
         brakvel::NoiseSource noise;
         noise.reseed (7);
         juce::AudioBuffer<float> buffer (2, 64);
@@ -52,32 +55,37 @@ TEST (Noise, AddsNothingAtOrBelowTheThreshold)
             buffer.setSample (1, i, -0.25f);
         }
 
-        noise.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) 64), amount);
+        noise.setAmount (amount);
+        noise.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) 64));
+
+        int changed = 0;
 
         for (int i = 0; i < 64; ++i)
-        {
-            ASSERT_EQ (buffer.getSample (0, i), 0.25f) << amount;
-            ASSERT_EQ (buffer.getSample (1, i), -0.25f) << amount;
-        }
+            changed += buffer.getSample (0, i) != 0.25f || buffer.getSample (1, i) != -0.25f ? 1 : 0;
+
+        EXPECT_EQ (changed > 0, adds) << amount << ": " << changed << " samples changed";
     }
 }
 
 // A mono buffer advances only the left generator; a reseed brings both back
 // into step, and the same seed replays the same noise.
-TEST (Noise, ReseedRealignsBothGeneratorsAndReplaysTheSequence)
+TEST (NoiseSource, ReseedRealignsBothGeneratorsAndReplaysTheSequence)
 {
     brakvel::NoiseSource noise;
     noise.reseed (99);
     auto first = silence (2);
-    noise.process (juce::dsp::AudioBlock<float> (first).getSubBlock (0, (size_t) blockLength), 1.0f);
+    noise.setAmount (1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (first).getSubBlock (0, (size_t) blockLength));
 
     auto mono = silence (1);
-    noise.process (juce::dsp::AudioBlock<float> (mono).getSubBlock (0, (size_t) 100), 1.0f);
+    noise.setAmount (1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (mono).getSubBlock (0, (size_t) 100));
     EXPECT_NE (mono.getMagnitude (0, 100), 0.0f);
 
     noise.reseed (99);
     auto replay = silence (2);
-    noise.process (juce::dsp::AudioBlock<float> (replay).getSubBlock (0, (size_t) blockLength), 1.0f);
+    noise.setAmount (1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (replay).getSubBlock (0, (size_t) blockLength));
 
     for (int i = 0; i < blockLength; ++i)
     {
@@ -92,7 +100,7 @@ namespace
 // The framework's generator is the reference for the sequence: each side draws
 // from its own juce::Random with the shared seed, a mono block advancing the
 // left one alone, after which the sides differ.
-TEST (Noise, DrawsTheFrameworkGeneratorsSequenceOnEachSide)
+TEST (NoiseSource, DrawsTheFrameworkGeneratorsSequenceOnEachSide)
 {
     constexpr juce::int64 seed = 0x123456789abLL;
     brakvel::NoiseSource noise;
@@ -101,22 +109,25 @@ TEST (Noise, DrawsTheFrameworkGeneratorsSequenceOnEachSide)
 
     auto expectSide = [] (const juce::AudioBuffer<float>& buffer, int channel, int numSamples, juce::Random& reference, float amount)
     {
-        const float level = 0.02f * amount;
+        const float level = brakvel::NoiseSource::fullLevel * amount;
         for (int i = 0; i < numSamples; ++i)
             ASSERT_EQ (buffer.getSample (channel, i), (2.0f * reference.nextFloat() - 1.0f) * level) << "channel " << channel << ", sample " << i;
     };
 
     auto stereo = silence (2);
-    noise.process (juce::dsp::AudioBlock<float> (stereo).getSubBlock (0, 1000), 0.7f);
+    noise.setAmount (0.7f);
+    noise.process (juce::dsp::AudioBlock<float> (stereo).getSubBlock (0, 1000));
     expectSide (stereo, 0, 1000, left, 0.7f);
     expectSide (stereo, 1, 1000, right, 0.7f);
 
     auto mono = silence (1);
-    noise.process (juce::dsp::AudioBlock<float> (mono).getSubBlock (0, 3), 1.0f);
+    noise.setAmount (1.0f);
+    noise.process (juce::dsp::AudioBlock<float> (mono).getSubBlock (0, 3));
     expectSide (mono, 0, 3, left, 1.0f);
 
     auto apart = silence (2);
-    noise.process (juce::dsp::AudioBlock<float> (apart).getSubBlock (0, 1000), 0.3f);
+    noise.setAmount (0.3f);
+    noise.process (juce::dsp::AudioBlock<float> (apart).getSubBlock (0, 1000));
     expectSide (apart, 0, 1000, left, 0.3f);
     expectSide (apart, 1, 1000, right, 0.3f);
 }

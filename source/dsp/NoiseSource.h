@@ -11,6 +11,11 @@ namespace brakvel
 class NoiseSource
 {
 public:
+    // At this amount or below nothing is added: the default setting leaves the signal bit-exact.
+    static constexpr float silentAmount = 0.0001f;
+    // The noise's peak at an amount of 1: two percent of full scale.
+    static constexpr float fullLevel = 0.02f;
+
     // Seeds afresh from the system's generator: every start sounds its own noise.
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
 
@@ -19,8 +24,11 @@ public:
 
     void reseed (juce::int64 seed) noexcept;
 
-    // amount 0..1; adds nothing at 0.0001 or less. Adds to the first two channels.
-    void process (const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
+    // The amount the following blocks get, 0..1.
+    void setAmount (float newAmount) noexcept { amount = newAmount; }
+
+    // Adds the noise to the first two channels.
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     // juce::Random's sequence, step for step (nextInt, then nextFloat), without a call per sample.
     struct Generator
@@ -40,5 +48,6 @@ public:
 private:
     Generator noiseRandomLeft, noiseRandomRight;
     juce::int64 seed = 0;
+    float amount = 0.0f;
 };
 } // namespace brakvel
