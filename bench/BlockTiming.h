@@ -1,5 +1,7 @@
 #pragma once
 
+#include "spaces/SpaceFacts.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -92,5 +94,6 @@ inline const std::vector<int>& blockSizes()
 }
 
 constexpr double benchRate = 48000.0;
-constexpr int shortestSpace = 27, typicalSpace = 10, longestSpace = 2;
+constexpr int shortestSpace = 27, typicalSpace = 10;
+using brakvel::longestSpace;
 } // namespace brakvel::bench

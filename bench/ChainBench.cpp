@@ -79,7 +79,7 @@ void runChain (benchmark::State& state)
 void runPaced (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    auto processor = makeChain (longestSpace, blockSize);
+    auto processor = makeChain (longestSpace(), blockSize);
     timeChainPaced (state, *processor, blockSize);
     processor->releaseResources();
 }
@@ -92,7 +92,7 @@ void runOffline (benchmark::State& state)
     const int blockSize = (int) state.range (0);
     auto processor = std::unique_ptr<BrakvelAudioProcessor> (new BrakvelAudioProcessor());
     processor->setNonRealtime (true);
-    processor = makeChain (longestSpace, blockSize, std::move (processor));
+    processor = makeChain (longestSpace(), blockSize, std::move (processor));
 
     const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
     const auto noise = makeNoise (blockSize * 64);
@@ -175,21 +175,45 @@ void runStageWith (benchmark::State& state, Process&& process)
 }
 
 // A stage given its one setting each block, as the chain gives it.
-template <typename Stage>
-void runStage (benchmark::State& state, void (Stage::*setter) (float) noexcept, float setting)
+template <typename Stage, typename Setter>
+void runStage (benchmark::State& state, Setter setter)
 {
-    runStageWith<Stage> (state, [setter, setting] (Stage& stage, const juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>&)
+    runStageWith<Stage> (state, [setter] (Stage& stage, const juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>&)
                          {
-                             (stage.*setter) (setting);
+                             setter (stage);
                              stage.process (block); });
 }
 
-void runLofiStage (benchmark::State& state) { runStage<LofiPath> (state, &LofiPath::setAmount, 0.4f); }
-void runNoiseStage (benchmark::State& state) { runStage<NoiseSource> (state, &NoiseSource::setAmount, 0.2f); }
-void runDriveStage (benchmark::State& state) { runStage<Drive> (state, &Drive::setPreamp, 12.0f); }
+void runLofiStage (benchmark::State& state)
+{
+    runStage<LofiPath> (state, [] (LofiPath& stage)
+                        { stage.setAmount (0.4f); });
+}
+
+void runNoiseStage (benchmark::State& state)
+{
+    runStage<NoiseSource> (state, [] (NoiseSource& stage)
+                           { stage.setAmount (0.2f); });
+}
+
+void runDriveStage (benchmark::State& state)
+{
+    runStage<Drive> (state, [] (Drive& stage)
+                     { stage.setPreamp (12.0f); });
+}
+
 // 24 dB on the quarter-scale noise: most samples leave the range near zero
-void runDriveStageLoud (benchmark::State& state) { runStage<Drive> (state, &Drive::setPreamp, 24.0f); }
-void runWidthStage (benchmark::State& state) { runStage<StereoWidth> (state, &StereoWidth::setWidth, 0.6f); }
+void runDriveStageLoud (benchmark::State& state)
+{
+    runStage<Drive> (state, [] (Drive& stage)
+                     { stage.setPreamp (24.0f); });
+}
+
+void runWidthStage (benchmark::State& state)
+{
+    runStage<StereoWidth> (state, [] (StereoWidth& stage)
+                           { stage.setWidth (0.6f); });
+}
 
 void runPreDelayStage (benchmark::State& state)
 {
@@ -232,7 +256,7 @@ void runAfterOversizedBlock (benchmark::State& state)
     const int oversized = (int) state.range (0);
     constexpr int blockSize = 64;
 
-    auto processor = makeChain (longestSpace, blockSize);
+    auto processor = makeChain (longestSpace(), blockSize);
     juce::MidiBuffer midi;
 
     if (oversized > 0)
@@ -263,7 +287,7 @@ void runAfterOversizedBlock (benchmark::State& state)
 void runLateWorker (benchmark::State& state)
 {
     constexpr int blockSize = 64;
-    auto processor = makeChain (longestSpace, blockSize);
+    auto processor = makeChain (longestSpace(), blockSize);
 
     TailWorker::stallAllForTests (state.range (0) != 0);
     timeChainPaced (state, *processor, blockSize);
@@ -274,7 +298,7 @@ void runLateWorker (benchmark::State& state)
 
 void chainArguments (benchmark::internal::Benchmark* bench)
 {
-    for (int space : { shortestSpace, typicalSpace, longestSpace })
+    for (int space : { shortestSpace, typicalSpace, longestSpace() })
         for (int block : blockSizes())
             bench->Args ({ space, block });
 }
@@ -287,7 +311,7 @@ void blockArguments (benchmark::internal::Benchmark* bench)
 
 void engineArguments (benchmark::internal::Benchmark* bench)
 {
-    for (int space : { shortestSpace, typicalSpace, longestSpace })
+    for (int space : { shortestSpace, typicalSpace, longestSpace() })
         for (int block : { 64, 512 })
             bench->Args ({ space, block });
 }

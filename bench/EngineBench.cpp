@@ -16,7 +16,7 @@ namespace
 {
 juce::AudioBuffer<float> longestResponse()
 {
-    auto response = prepareResponse (longestSpace, 1.0f);
+    auto response = prepareResponse (longestSpace(), 1.0f);
     return response.has_value() ? std::move (*response) : juce::AudioBuffer<float>();
 }
 
@@ -65,7 +65,7 @@ void runOurs (benchmark::State& state)
     const int blockSize = (int) state.range (0);
     EngineFactory factory;
     factory.setFirstPartition ((int) state.range (1));
-    auto engine = factory.build (longestResponse(), longestSpace, { benchRate, (juce::uint32) blockSize, 2 }, 1);
+    auto engine = factory.build (longestResponse(), longestSpace(), { benchRate, (juce::uint32) blockSize, 2 }, 1);
 
     runPaced (state, blockSize, [&] (const auto& in, auto& out)
               {

@@ -87,7 +87,7 @@ void runSilenceAfterSound (benchmark::State& state)
     BrakvelAudioProcessor processor;
     setPlain (processor, ID::lofi, 40.0f);
     setPlain (processor, ID::flutter, 50.0f);
-    setPlain (processor, ID::space, (float) longestSpace);
+    setPlain (processor, ID::space, (float) longestSpace());
     processor.prepareToPlay (benchRate, blockSize);
 
     const auto noise = makeNoise (blockSize * 64);
@@ -170,7 +170,7 @@ void runMemory (benchmark::State& state)
         for (int i = 0; i < count; ++i)
         {
             processors.push_back (std::make_unique<BrakvelAudioProcessor>());
-            setPlain (*processors.back(), ID::space, (float) longestSpace);
+            setPlain (*processors.back(), ID::space, (float) longestSpace());
             processors.back()->prepareToPlay (benchRate, blockSize);
         }
 
@@ -217,7 +217,7 @@ void runIdle (benchmark::State& state)
     for (int i = 0; i < count; ++i)
     {
         processors.push_back (std::make_unique<BrakvelAudioProcessor>());
-        setPlain (*processors.back(), ID::space, (float) longestSpace);
+        setPlain (*processors.back(), ID::space, (float) longestSpace());
         processors.back()->prepareToPlay (benchRate, blockSize);
         buffer.clear();
         processors.back()->processBlock (buffer, midi);

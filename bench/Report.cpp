@@ -3,8 +3,10 @@
 // round-N-ours.json and round-N-zita.json (scripts/bench.sh). Prints the figures
 // as markdown and draws RTF and p99.9 against the block size, ours beside
 // zita-convolver's (medians of the rounds), into PNG.
-#include <juce_graphics/juce_graphics.h>
+#include "spaces/SpaceFacts.h"
+
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
 #include <iostream>
@@ -238,7 +240,7 @@ void printTables (const Runs& runs, const std::map<int, Runs>& memory, double bu
                  "space, rate and block size shares the first one's spectra and skips the decoding too.\n\n"
               << "| Space | build 44.1 kHz (ms) | build 48 kHz (ms) | decode and cut (ms) | shared, 48 kHz (ms) |\n|---|---:|---:|---:|---:|\n";
     double longestBuild = 0.0;
-    for (int space = 0; space < 30; ++space)
+    for (int space = 0; space < brakvel::numSpaces; ++space)
     {
         const auto* a = find (runs, "Build", { { "space", space }, { "rate", 44100 } });
         const auto* b = find (runs, "Build", { { "space", space }, { "rate", 48000 } });
@@ -403,7 +405,7 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const juce::File directory (juce::String (argv[1]));
+    const juce::File directory { juce::String (argv[1]) };
     const auto runs = readRuns (directory.getChildFile ("results.json"));
 
     std::map<int, Runs> memory;

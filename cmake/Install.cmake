@@ -59,7 +59,9 @@ if(TARGET Brakvel_Standalone)
     add_custom_target(BrakvelIcons ALL DEPENDS ${_icons})
 endif()
 
-# Manual pages, with the project's version, compressed as Debian installs them.
+# Manual pages, with the project's version and the spaces' index range, compressed as Debian installs them.
+list(LENGTH BRAKVEL_SPACE_NAMES _space_count)
+math(EXPR BRAKVEL_LAST_SPACE_INDEX "${_space_count} - 1")
 set(_manuals "")
 foreach(template IN ITEMS "${PROJECT_SOURCE_DIR}/tools/render/doc/brakvel-render.1.in" "${_packaging}/brakvel.1.in")
     get_filename_component(_name "${template}" NAME_WLE)

@@ -18,14 +18,6 @@ constexpr juce::int64 recentInputWriterRoom = 1 << 17;
 // audio thread is that of convolving this much).
 constexpr juce::int64 catchUpLimit = 1 << 14;
 
-int longestResponse() noexcept
-{
-    int longest = 0;
-    for (const auto& facts : spaceFacts)
-        longest = juce::jmax (longest, facts.frames);
-    return longest;
-}
-
 // Whether the caller runs the message loop. The framework's own check takes a
 // lock; this one reads the thread the message manager recorded, so the audio
 // thread may ask too.
@@ -118,7 +110,7 @@ void SpaceLoader::prepare (const juce::dsp::ProcessSpec& spec, int spaceIndex, f
     engineSlots.setSpec (spec);
 
     // the input played before this preparation is no engine's past
-    recentInputCapacity = juce::nextPowerOfTwo ((int) (longestResponse() + recentInputWriterRoom));
+    recentInputCapacity = juce::nextPowerOfTwo ((int) (spaceFacts[longestSpace()].frames + recentInputWriterRoom));
     recentInput = std::make_unique<InputHistory> (2, (int) recentInputCapacity);
 
     // A space picked before preparation is the one to build; the first build
