@@ -38,10 +38,7 @@ constexpr FactsTable joined() noexcept
     FactsTable table {};
     for (int i = 0; i < numSpaces; ++i)
     {
-        const auto& row = spaceRows[i];
-        const auto& file = spaceFiles[i];
-        table.rows[i] = { row.name, row.wavFile, row.pictureFile, row.pictureSide, row.channels, row.sampleRate, row.bits,
-                          file.frames, file.bytes, row.character };
+        table.rows[i] = { spaceRows[i], spaceFiles[i].frames, spaceFiles[i].bytes };
     }
     return table;
 }

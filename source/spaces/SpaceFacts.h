@@ -11,18 +11,10 @@
 
 namespace brakvel
 {
-struct SpaceFacts
+struct SpaceFacts : SpaceRow
 {
-    const char* name; // shown in the editor and the host
-    const char* wavFile; // the impulse response
-    const char* pictureFile; // the editor's picture of the space
-    int pictureSide; // the picture is square, this many pixels a side
-    int channels;
-    int sampleRate;
-    int bits;
     int frames; // written by the generator
     std::uint64_t bytes; // the whole WAV file, extra chunks included; written by the generator
-    const char* character; // one line for the documentation
 };
 
 /** The spaces in the order the plug-in offers them (SpaceFacts.cpp puts the lists together). */
