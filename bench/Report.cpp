@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -146,7 +147,8 @@ void printRounds (const Rounds& rounds)
 void printGoals (const Rounds& rounds, const Runs& runs, const std::map<int, Runs>& memory)
 {
     std::cout << "\n### Goals (medians of the rounds)\n\n| Goal | Measured | Met |\n|---|---|---|\n";
-    const auto row = [] (const juce::String& goal, const juce::String& measured, bool met)
+    // std::string: the texts are UTF-8 (≥, ×), which juce::String would take for Latin-1
+    const auto row = [] (const std::string& goal, const std::string& measured, bool met)
     { std::cout << "| " << goal << " | " << measured << " | " << (met ? "yes" : "**no**") << " |\n"; };
 
     for (const char* family : { "Paced", "Offline" })
@@ -163,13 +165,13 @@ void printGoals (const Rounds& rounds, const Runs& runs, const std::map<int, Run
             }
         }
         if (worstBlock > 0)
-            row (juce::String (family) + " speed ≥ 1.5 × zita-convolver's at every block size",
-                 "lowest " + fixed (worst, 2) + " × at " + juce::String (worstBlock), worst >= 1.5);
+            row (std::string (family) + " speed ≥ 1.5 × zita-convolver's at every block size",
+                 "lowest " + fixed (worst, 2).toStdString() + " × at " + std::to_string (worstBlock), worst >= 1.5);
     }
 
     const auto p999 = spreadOf (rounds.values (rounds.ours, "Paced", 64, "p999_pct_budget"));
     if (p999.valid)
-        row ("Paced p99.9 at 64 samples ≤ 10 % of the budget", fixed (p999.median, 1) + " %", p999.median <= 10.0);
+        row ("Paced p99.9 at 64 samples ≤ 10 % of the budget", fixed (p999.median, 1).toStdString() + " %", p999.median <= 10.0);
 
     const auto memoryOf = [&memory] (int count)
     {
@@ -178,10 +180,10 @@ void printGoals (const Rounds& rounds, const Runs& runs, const std::map<int, Run
         return run != nullptr ? run->get ("resident_mb") : 0.0;
     };
     if (memoryOf (1) > 0.0 && memoryOf (8) > 0.0)
-        row ("8 instances ≤ 2.5 × one instance's memory", fixed (memoryOf (8) / memoryOf (1), 2) + " ×", memoryOf (8) <= 2.5 * memoryOf (1));
+        row ("8 instances ≤ 2.5 × one instance's memory", fixed (memoryOf (8) / memoryOf (1), 2).toStdString() + " ×", memoryOf (8) <= 2.5 * memoryOf (1));
 
     if (const auto* idle = find (runs, "Idle", { { "seconds_of_audio", 12 } }))
-        row ("16 idle instances ≤ 1 % of a core, after 12 s of audio", fixed (idle->get ("idle_cpu_pct"), 2) + " %",
+        row ("16 idle instances ≤ 1 % of a core, after 12 s of audio", fixed (idle->get ("idle_cpu_pct"), 2).toStdString() + " %",
              idle->get ("idle_cpu_pct") <= 1.0);
 }
 
