@@ -90,7 +90,7 @@ void runPaced (benchmark::State& state)
 void runOffline (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    auto processor = std::unique_ptr<BrakvelAudioProcessor> (new BrakvelAudioProcessor());
+    auto processor = std::make_unique<BrakvelAudioProcessor>();
     processor->setNonRealtime (true);
     processor = makeChain (longestSpace(), blockSize, std::move (processor));
 

@@ -151,6 +151,23 @@ double residentMegabytes()
     return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
+// Seconds of noise through every instance, block by block, paced like a host.
+void playNoisePaced (std::vector<std::unique_ptr<BrakvelAudioProcessor>>& processors, double seconds, int blockSize)
+{
+    const auto noise = makeNoise (blockSize * 64);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    timePacedBlocks ((int) (seconds * benchRate / blockSize), blockSize, benchRate, [&] (int block)
+                     {
+                         for (auto& processor : processors)
+                         {
+                             for (int channel = 0; channel < 2; ++channel)
+                                 buffer.copyFrom (channel, 0, noise, channel, (block % 64) * blockSize, blockSize);
+                             processor->processBlock (buffer, midi);
+                         } });
+}
+
 // Resident memory of N instances with the longest space, prepared at 48 kHz /
 // 512 samples, after twelve seconds of noise through each, paced like a host
 // (by then the worker has written every slot of the tail round at least once:
@@ -160,7 +177,6 @@ void runMemory (benchmark::State& state)
 {
     const int count = (int) state.range (0);
     constexpr int blockSize = 512;
-    const auto noise = makeNoise (blockSize * 64);
 
     for (auto _ : state)
     {
@@ -174,17 +190,7 @@ void runMemory (benchmark::State& state)
             processors.back()->prepareToPlay (benchRate, blockSize);
         }
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        timePacedBlocks ((int) (12.0 * benchRate / blockSize), blockSize, benchRate, [&] (int block)
-                         {
-                             for (auto& processor : processors)
-                             {
-                                 for (int channel = 0; channel < 2; ++channel)
-                                     buffer.copyFrom (channel, 0, noise, channel, (block % 64) * blockSize, blockSize);
-                                 processor->processBlock (buffer, midi);
-                             } });
+        playNoisePaced (processors, 12.0, blockSize);
 
         state.counters["resident_mb"] = residentMegabytes() - before;
 
@@ -225,15 +231,7 @@ void runIdle (benchmark::State& state)
 
     if (secondsOfAudio > 0.0)
     {
-        const auto noise = makeNoise (blockSize * 64);
-        timePacedBlocks ((int) (secondsOfAudio * benchRate / blockSize), blockSize, benchRate, [&] (int block)
-                         {
-                             for (auto& processor : processors)
-                             {
-                                 for (int channel = 0; channel < 2; ++channel)
-                                     buffer.copyFrom (channel, 0, noise, channel, (block % 64) * blockSize, blockSize);
-                                 processor->processBlock (buffer, midi);
-                             } });
+        playNoisePaced (processors, secondsOfAudio, blockSize);
     }
 
     // the builds and the far spectra settle first
