@@ -14,7 +14,7 @@ target_compile_definitions(Brakvel PUBLIC
 
 # The standalone wrapper's window, device settings and player (compiled into the
 # shared code, like every module)
-brakvel_compile_juce_modules(BrakvelCore juce_audio_utils)
+brakvel_compile_juce_modules(BrakvelCore ALONE juce_audio_devices juce_audio_utils)
 
 # JUCE's LV2 client describes the plug-in as a plain lv2:Plugin, gives its
 # parameters no units, writes the scale points of `space` as normalised values

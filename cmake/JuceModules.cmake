@@ -1,9 +1,13 @@
 # JUCE's module sources are INTERFACE sources of juce::<module>: every target
-# that links a module compiles it again. Each of our JUCE configurations
-# compiles the modules once, in one static library, and hands the headers and
-# settings on to its users without the sources.
+# that links a module compiles it, and every module it depends on, again.
+# Brakvel compiles each module once: BrakvelJuce holds every module the
+# plug-in, the tools and the tests share, compiled with the plug-in's settings;
+# the two targets that need juce_audio_processors in their own way compile just
+# that module (and, for the plug-in, the device and player modules) on top of it:
+#   BrakvelCore       the plug-in's shared code: no plug-in hosting
+#   BrakvelHostJuce   the host kit, the host-level tests: VST3 and LV2 hosting
 
-# The modules named and every module they depend on, as juce::<module> targets.
+# The modules named and every module they depend on.
 function(brakvel_juce_module_closure out_var)
     set(pending ${ARGN})
     set(found "")
@@ -15,26 +19,81 @@ function(brakvel_juce_module_closure out_var)
         list(APPEND found ${module})
         get_target_property(dependencies juce::${module} INTERFACE_LINK_LIBRARIES)
         foreach(dependency IN LISTS dependencies)
-            # the framework names a module's dependencies without the namespace
-            if(dependency MATCHES "^(juce::)?(juce_[a-z_0-9]+)$" AND TARGET juce::${CMAKE_MATCH_2})
-                list(APPEND pending ${CMAKE_MATCH_2})
+            brakvel_juce_module_name("${dependency}" name)
+            if(name)
+                list(APPEND pending ${name})
             endif()
         endforeach()
     endwhile()
     set(${out_var} ${found} PARENT_SCOPE)
 endfunction()
 
-# brakvel_compile_juce_modules(<target> <module>...)
-#   Compiles the modules (linked privately, so their sources stay in <target>)
-#   and lets <target>'s users see the include paths and each module's own
-#   definitions (JUCE_MODULE_AVAILABLE_*, which client code and the framework's
-#   wrappers test), for the modules named and those they depend on. May be
-#   called again on the same target to add modules.
+# The module a link item names (juce_core or juce::juce_core), or "" when it is
+# not a module (the framework's header-only helpers such as juce_vst3_headers).
+function(brakvel_juce_module_name item out_var)
+    set(name "")
+    # (the match is read in a second step: a condition's variables are expanded before it runs)
+    if(item MATCHES "^(juce::)?(juce_[a-z_0-9]+)$")
+        set(candidate ${CMAKE_MATCH_2})
+        if(TARGET juce::${candidate})
+            get_target_property(module_path juce::${candidate} INTERFACE_JUCE_MODULE_PATH)
+            if(module_path)
+                set(name ${candidate})
+            endif()
+        endif()
+    endif()
+    set(${out_var} "${name}" PARENT_SCOPE)
+endfunction()
+
+# BrakvelJuceAlone_<module>: juce::<module> without the modules it depends on
+# (its sources, include paths, definitions and system libraries only), for a
+# target that already links those modules compiled elsewhere.
+function(brakvel_juce_module_alone module out_var)
+    set(alone BrakvelJuceAlone_${module})
+    if(NOT TARGET ${alone})
+        add_library(${alone} INTERFACE)
+        foreach(property INTERFACE_SOURCES INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS
+                         INTERFACE_COMPILE_FEATURES INTERFACE_COMPILE_OPTIONS)
+            get_target_property(value juce::${module} ${property})
+            if(value)
+                set_property(TARGET ${alone} PROPERTY ${property} "${value}")
+            endif()
+        endforeach()
+        get_target_property(links juce::${module} INTERFACE_LINK_LIBRARIES)
+        set(kept "")
+        foreach(link IN LISTS links)
+            brakvel_juce_module_name("${link}" name)
+            if(NOT name)
+                list(APPEND kept "${link}")
+            endif()
+        endforeach()
+        set_property(TARGET ${alone} PROPERTY INTERFACE_LINK_LIBRARIES "${kept}")
+    endif()
+    set(${out_var} ${alone} PARENT_SCOPE)
+endfunction()
+
+# brakvel_compile_juce_modules(<target> [ALONE] <module>...)
+#   Compiles the modules into <target> (linked privately, so their sources stay
+#   in <target>) and lets <target>'s users see the include paths and each
+#   module's own definitions (JUCE_MODULE_AVAILABLE_*, which client code and
+#   the framework's wrappers test). With ALONE, the modules' dependencies are
+#   not compiled: <target> links a library that holds them (BrakvelJuce).
+#   May be called again on the same target to add modules.
 function(brakvel_compile_juce_modules target)
-    brakvel_juce_module_closure(modules ${ARGN})
-    foreach(module IN LISTS ARGN)
-        target_link_libraries(${target} PRIVATE juce::${module})
-    endforeach()
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "ALONE" "" "")
+    set(named ${ARG_UNPARSED_ARGUMENTS})
+    if(ARG_ALONE)
+        set(modules ${named})
+        foreach(module IN LISTS named)
+            brakvel_juce_module_alone(${module} alone)
+            target_link_libraries(${target} PRIVATE ${alone})
+        endforeach()
+    else()
+        brakvel_juce_module_closure(modules ${named})
+        foreach(module IN LISTS named)
+            target_link_libraries(${target} PRIVATE juce::${module})
+        endforeach()
+    endif()
     foreach(module IN LISTS modules)
         target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
         brakvel_quiet_framework_sources(juce::${module})
@@ -51,38 +110,38 @@ function(brakvel_compile_juce_modules target)
         CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-# The modules in the configuration of a host and a command-line tool: the
-# render tool's host kit and the host-level tests load the built plug-ins
-# through them, and the asset generator draws and writes its files with them.
-# One compile serves all three (the plug-in's own configuration is BrakvelCore's).
-find_package(PNG REQUIRED)
-find_package(JPEG REQUIRED)
-find_package(ZLIB REQUIRED)
-add_library(BrakvelHostJuce STATIC)
-target_compile_features(BrakvelHostJuce PUBLIC cxx_std_17)
-target_compile_definitions(BrakvelHostJuce PUBLIC
-    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-    JUCE_STANDALONE_APPLICATION=1
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_VST=0
-    JUCE_PLUGINHOST_LADSPA=0
-    JUCE_PLUGINHOST_LV2=1
-    # the formats users have; Debian's JUCE decodes them with the system libraries
-    JUCE_USE_FLAC=1
-    JUCE_USE_OGGVORBIS=1
-    JUCE_USE_CURL=0
-    JUCE_WEB_BROWSER=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    # the render loop pumps the message thread while the render thread works
-    JUCE_MODAL_LOOPS_PERMITTED=1)
-brakvel_compile_juce_modules(BrakvelHostJuce juce_audio_processors juce_audio_formats juce_dsp juce_gui_extra)
-target_link_libraries(BrakvelHostJuce
-    PRIVATE
-        # Debian's JUCE decodes PNG and JPEG with the system libraries
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-    PUBLIC
-        PkgConfig::BRAKVEL_CODECS
-        PNG::PNG
-        JPEG::JPEG
-        ZLIB::ZLIB)
+# brakvel_add_juce_libraries(<plugin> <settings>...)
+#   Called once the plug-in's shared-code target <plugin> exists: BrakvelJuce
+#   (the shared modules, with the plug-in's definitions and <settings>) and
+#   BrakvelHostJuce (the hosting configuration on top of it).
+function(brakvel_add_juce_libraries plugin)
+    # Every module but juce_audio_processors and what builds on it. Their code
+    # reads none of the settings in which the plug-in and a host differ (the
+    # plug-in formats hosted); what they read of the plug-in's own definitions
+    # (its name for accessibility) is the same for every user.
+    add_library(BrakvelJuce STATIC)
+    target_compile_features(BrakvelJuce PUBLIC cxx_std_17)
+    target_compile_definitions(BrakvelJuce
+        PUBLIC ${ARGN}
+        PRIVATE $<TARGET_PROPERTY:${plugin},COMPILE_DEFINITIONS>)
+    brakvel_compile_juce_modules(BrakvelJuce juce_gui_extra juce_dsp juce_audio_formats)
+    target_link_libraries(BrakvelJuce
+        PRIVATE
+            # Debian's JUCE decodes PNG and JPEG with the system libraries, which
+            # juce_add_plugin links to its own targets only
+            juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        PUBLIC
+            PkgConfig::BRAKVEL_CODECS)
+
+    # The configuration of a host and a command-line tool: the render tool's
+    # host kit and the host-level tests load the built plug-ins through it.
+    add_library(BrakvelHostJuce STATIC)
+    target_compile_definitions(BrakvelHostJuce PUBLIC
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_VST=0
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_PLUGINHOST_LV2=1)
+    target_link_libraries(BrakvelHostJuce PUBLIC BrakvelJuce)
+    brakvel_compile_juce_modules(BrakvelHostJuce ALONE juce_audio_processors)
+endfunction()

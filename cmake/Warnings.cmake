@@ -10,11 +10,9 @@ endfunction()
 # module code trips -Wredundant-decls (juce_core's system includes) and
 # -Wdangling-pointer (a false positive in its ListenerList). A source's own
 # options come after its target's, so these follow the framework's flags and
-# silence them for its files alone.
+# silence them for its files alone. A module's source includes its header in
+# its own way, so it never takes our targets' precompiled headers.
 function(brakvel_quiet_framework_sources)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        return()
-    endif()
     set(sources "")
     foreach(library IN LISTS ARGN)
         get_target_property(library_sources ${library} INTERFACE_SOURCES)
@@ -23,7 +21,12 @@ function(brakvel_quiet_framework_sources)
         endif()
     endforeach()
     list(FILTER sources INCLUDE REGEX "\\.(c|cpp|mm)$")
-    if(sources)
+    if(NOT sources)
+        return()
+    endif()
+    set_source_files_properties(${sources} DIRECTORY "${PROJECT_SOURCE_DIR}"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         set_source_files_properties(${sources} DIRECTORY "${PROJECT_SOURCE_DIR}"
             PROPERTIES COMPILE_OPTIONS "-Wno-redundant-decls;-Wno-dangling-pointer")
     endif()

@@ -10,6 +10,8 @@ decide_compiler_launcher() {
   if command -v ccache >/dev/null 2>&1; then
     cmake_common+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR="$root"
+    # lets ccache keep the compiles that use a precompiled header
+    export CCACHE_SLOPPINESS=pch_defines,time_macros
   fi
 }
 
