@@ -8,8 +8,11 @@ endfunction()
 # The framework's own sources compiled into our targets (the modules, the
 # plug-in client's utilities) are not ours to fix: with g++ 12 JUCE 7.0.5's
 # module code trips -Wredundant-decls (juce_core's system includes) and
-# -Wdangling-pointer (a false positive in its ListenerList). A source's own
-# options come after its target's, so these follow the framework's flags and
+# -Wdangling-pointer (a false positive in its ListenerList); with the
+# sanitizers' clang, -Wdeprecated-literal-operator (its Grid's literals),
+# -Wdeprecated-declarations (its stable sorts, through g++ 12's library) and
+# -Wshadow-uncaptured-local (a lambda in its AudioProcessorValueTreeState).
+# A source's own options come after its target's, so these follow the framework's flags and
 # silence them for its files alone. A module's source includes its header in
 # its own way, so it never takes our targets' precompiled headers.
 function(brakvel_quiet_framework_sources)
@@ -29,5 +32,8 @@ function(brakvel_quiet_framework_sources)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         set_source_files_properties(${sources} DIRECTORY "${PROJECT_SOURCE_DIR}"
             PROPERTIES COMPILE_OPTIONS "-Wno-redundant-decls;-Wno-dangling-pointer")
+    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set_source_files_properties(${sources} DIRECTORY "${PROJECT_SOURCE_DIR}"
+            PROPERTIES COMPILE_OPTIONS "-Wno-deprecated-literal-operator;-Wno-deprecated-declarations;-Wno-shadow-uncaptured-local")
     endif()
 endfunction()

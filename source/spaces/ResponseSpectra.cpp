@@ -64,8 +64,9 @@ ResponseSpectra::ResponseSpectra (juce::AudioBuffer<float>&& normalisedResponse,
         }
     }
 
-    std::stable_sort (far.begin(), far.end(), [] (const Far& a, const Far& b)
-                      { return a.due < b.due; });
+    // soonest due first; among equals, in the order they were listed (piece, then part)
+    std::sort (far.begin(), far.end(), [] (const Far& a, const Far& b)
+               { return std::tie (a.due, a.piece, a.part) < std::tie (b.due, b.piece, b.part); });
 
     for (const auto& entry : far)
         farOrder.emplace_back (entry.piece, entry.part);
