@@ -24,6 +24,22 @@ fftwf_complex* asFftw (const Complex* data) noexcept
 }
 } // namespace
 
+// No contraction into fused multiply-adds: they would round differently from
+// the baseline build, and an engine's output would then depend on the CPU.
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+__attribute__ ((target_clones ("avx2", "default"))) void multiplyAccumulate (const float* __restrict xr, const float* __restrict xi,
+                                                                            const float* __restrict hr, const float* __restrict hi,
+                                                                            float* __restrict ar, float* __restrict ai, int numBins) noexcept
+{
+    for (int bin = 0; bin < numBins; ++bin)
+    {
+        ar[bin] += hr[bin] * xr[bin] - hi[bin] * xi[bin];
+        ai[bin] += hr[bin] * xi[bin] + hi[bin] * xr[bin];
+    }
+}
+#pragma GCC pop_options
+
 TransformBuffer::TransformBuffer (size_t numComplex)
     : data (reinterpret_cast<Complex*> (fftwf_alloc_complex (numComplex)))
 {
