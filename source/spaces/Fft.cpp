@@ -24,13 +24,19 @@ fftwf_complex* asFftw (const Complex* data) noexcept
 }
 } // namespace
 
-// No contraction into fused multiply-adds: they would round differently from
-// the baseline build, and an engine's output would then depend on the CPU.
+namespace
+{
+using MultiplyAccumulate = void (*) (const float*, const float*, const float*, const float*, float*, float*, int) noexcept;
+
+// One body, compiled twice: for the baseline and for AVX2. No contraction into
+// fused multiply-adds (measured no faster here, as the loop waits on memory):
+// they would round differently from the baseline build, and the output would
+// then depend on the CPU.
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off")
-__attribute__ ((target_clones ("avx2", "default"))) void multiplyAccumulate (const float* __restrict xr, const float* __restrict xi,
-                                                                            const float* __restrict hr, const float* __restrict hi,
-                                                                            float* __restrict ar, float* __restrict ai, int numBins) noexcept
+[[gnu::always_inline]] inline void multiplyAccumulateBody (const float* __restrict xr, const float* __restrict xi,
+                                                           const float* __restrict hr, const float* __restrict hi,
+                                                           float* __restrict ar, float* __restrict ai, int numBins) noexcept
 {
     for (int bin = 0; bin < numBins; ++bin)
     {
@@ -38,7 +44,38 @@ __attribute__ ((target_clones ("avx2", "default"))) void multiplyAccumulate (con
         ai[bin] += hr[bin] * xi[bin] + hi[bin] * xr[bin];
     }
 }
+
+void multiplyAccumulateBaseline (const float* __restrict xr, const float* __restrict xi,
+                                 const float* __restrict hr, const float* __restrict hi,
+                                 float* __restrict ar, float* __restrict ai, int numBins) noexcept
+{
+    multiplyAccumulateBody (xr, xi, hr, hi, ar, ai, numBins);
+}
+
+__attribute__ ((target ("avx2"))) void multiplyAccumulateAvx2 (const float* __restrict xr, const float* __restrict xi,
+                                                               const float* __restrict hr, const float* __restrict hi,
+                                                               float* __restrict ar, float* __restrict ai, int numBins) noexcept
+{
+    multiplyAccumulateBody (xr, xi, hr, hi, ar, ai, numBins);
+}
 #pragma GCC pop_options
+
+// Chosen once, at the first call, for the CPU at hand (a plain function pointer
+// rather than an ifunc, which the sanitizers' runtimes cannot start under).
+MultiplyAccumulate pickMultiplyAccumulate() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? &multiplyAccumulateAvx2 : &multiplyAccumulateBaseline;
+}
+} // namespace
+
+void multiplyAccumulate (const float* __restrict xr, const float* __restrict xi,
+                         const float* __restrict hr, const float* __restrict hi,
+                         float* __restrict ar, float* __restrict ai, int numBins) noexcept
+{
+    static const MultiplyAccumulate kernel = pickMultiplyAccumulate();
+    kernel (xr, xi, hr, hi, ar, ai, numBins);
+}
 
 TransformBuffer::TransformBuffer (size_t numComplex)
     : data (reinterpret_cast<Complex*> (fftwf_alloc_complex (numComplex)))

@@ -10,8 +10,8 @@ using Complex = juce::dsp::Complex<float>;
 
 // a += x h, bin by bin, over split complex spectra: the products of partitioned
 // convolution, the engine's hottest loop. Compiled for AVX2 beside the baseline
-// and picked once by the loader for the CPU at hand; every build rounds each
-// product and sum on its own, so the bits are the same on any CPU.
+// and picked once for the CPU at hand; both round each product and sum on its
+// own, so the bits are the same on any CPU.
 void multiplyAccumulate (const float* __restrict xr, const float* __restrict xi,
                          const float* __restrict hr, const float* __restrict hi,
                          float* __restrict ar, float* __restrict ai, int numBins) noexcept;
