@@ -173,17 +173,30 @@ bool SpaceTail::stepAhead()
 
     for (int step = 0; step < stepsPerTurn; ++step)
     {
+        // The step due soonest; but a chunk in steps that has used half of its
+        // lead goes first, and a chunk with a quarter of its lead left is not
+        // started: a worker that cannot keep up leaves the chunks of the
+        // shortest leads to the audio thread rather than make it wait for a
+        // long one it has begun.
+        const auto written = history.getNumWritten();
         TailSegment* soonest = nullptr;
         auto soonestDue = std::numeric_limits<juce::int64>::max();
+        bool soonestLate = false;
 
         for (auto& segment : segments)
         {
             const auto due = segment->nextStepDue (history);
+            const auto slack = due - written;
+            const bool late = segment->isStepping() && slack < segment->getLead() / 2;
 
-            if (due < soonestDue)
+            if (due == std::numeric_limits<juce::int64>::max() || (! segment->isStepping() && slack < segment->getLead() / 4))
+                continue;
+
+            if ((late && ! soonestLate) || (late == soonestLate && due < soonestDue))
             {
                 soonestDue = due;
                 soonest = segment.get();
+                soonestLate = late;
             }
         }
 

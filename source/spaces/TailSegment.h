@@ -95,6 +95,10 @@ public:
     // first played, as an input position (the largest value: there is no chunk
     // it could start now).
     juce::int64 nextStepDue (const InputHistory& input) const noexcept;
+    // Worker: whether it has a chunk in steps.
+    bool isStepping() const noexcept { return stepChunk >= 0; }
+    // Input samples from a chunk's input being complete to its first output being played.
+    int getLead() const noexcept { return start - partitionSize; }
 
     // Worker, offline: one step of the chunk it is computing (its input's
     // transform, one partition's products, or the inverse), starting the next
