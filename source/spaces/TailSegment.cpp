@@ -478,11 +478,17 @@ bool TailSegment::stepAhead (const InputHistory& input) noexcept
         return true;
     }
 
-    // each channel's products summed in the order of the partitions, as computeChunk does
-    if (stepIndex < (int) juce::jmin ((juce::int64) numPartitions, stepChunk + 1))
+    // each channel's products summed in the order of the partitions, as
+    // computeChunk does; short partitions several to a step, so that a step
+    // is worth the look at the other stretches between two
+    if (const auto partsInUse = (int) juce::jmin ((juce::int64) numPartitions, stepChunk + 1); stepIndex < partsInUse)
     {
-        accumulatePart (stepChunk, stepIndex, copy, copy);
-        ++stepIndex;
+        constexpr int binsPerStep = 16384;
+        const int partsPerStep = juce::jmax (1, binsPerStep / (numChannels * numBins));
+
+        for (const int last = juce::jmin (partsInUse, stepIndex + partsPerStep); stepIndex < last; ++stepIndex)
+            accumulatePart (stepChunk, stepIndex, copy, copy);
+
         return true;
     }
 
