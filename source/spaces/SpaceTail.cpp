@@ -294,6 +294,14 @@ juce::int64 SpaceTail::getChunksFilledIn() const noexcept
     return total;
 }
 
+juce::int64 SpaceTail::getChunksComputedAgain() const noexcept
+{
+    juce::int64 total = 0;
+    for (const auto& segment : segments)
+        total += segment->getChunksComputedAgain();
+    return total;
+}
+
 juce::int64 SpaceTail::getSpectraComputedByAudioThread() const noexcept
 {
     juce::int64 total = 0;

@@ -100,6 +100,8 @@ public:
     // thread computed whole when they were due, and by slices ahead of time.
     juce::int64 getLongChunksComputedWhenDue() const noexcept;
     juce::int64 getChunksFilledIn() const noexcept;
+    // Chunks computed by one thread when the other had already computed them.
+    juce::int64 getChunksComputedAgain() const noexcept;
     // Response partitions the audio thread found not yet transformed when it needed them.
     juce::int64 getSpectraComputedByAudioThread() const noexcept;
 

@@ -290,6 +290,10 @@ void TailSegment::finishChunk (juce::int64 chunk, Copy& writer, Copy& into) noex
         right[i] = out[partitionSize + i].imag();
     }
 
+    // the other writer got there first (in real time when the worker was late)
+    if (holderOf (chunk) >= 0)
+        computedAgain.fetch_add (1, std::memory_order_relaxed);
+
     into.markers[(size_t) slot].store (chunk, std::memory_order_release);
     writer.computed.fetch_add (1, std::memory_order_relaxed);
 }

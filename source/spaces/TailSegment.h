@@ -154,6 +154,8 @@ public:
     // For tests: chunks the audio thread computed whole because they were due, and by slices ahead of time.
     juce::int64 getChunksComputedWhenDue() const noexcept { return computedWhenDue.load(); }
     juce::int64 getChunksFilledIn() const noexcept { return filledIn.load(); }
+    // For tests: chunks published while the other writer's copy already held them.
+    juce::int64 getChunksComputedAgain() const noexcept { return computedAgain.load(); }
 
 private:
     struct Scratch
@@ -221,7 +223,7 @@ private:
     // step (0: the input's transform, 1 + p: partition p, then the inverse)
     juce::int64 fillInChunk = -1;
     int fillInStepIndex = 0;
-    std::atomic<juce::int64> computedWhenDue { 0 }, filledIn { 0 };
+    std::atomic<juce::int64> computedWhenDue { 0 }, filledIn { 0 }, computedAgain { 0 };
     juce::int64 workerNext = 0;
     // the worker's chunk in steps (-1: none), its next step (p: partition p's
     // products, then the inverse) and the earliest input it read again

@@ -348,24 +348,11 @@ TEST (EngineAccuracy, OfflineBouncesShareTheChunksWithTheWorkerToTheSameBits)
 
         EXPECT_TRUE (bitIdentical (bounced, reference));
 
-        // once the worker has computed every chunk with its input, each chunk
-        // exists once: nobody computed one the other had
-        factory.setNonRealtime (true);
-        const auto& spectra = shared->getTail()->getSpectra();
-        juce::int64 chunksWithInput = 0;
-
-        for (int piece = 1; piece < spectra.getNumPieces(); ++piece)
-            chunksWithInput += length / spectra.getPiece (piece).partition;
-
-        const auto computed = [&shared]
-        { return shared->getTail()->getChunksComputedByWorker() + shared->getTail()->getChunksComputedByAudioThread(); };
-        EXPECT_TRUE (waitUntil ([&]
-                                { return computed() >= chunksWithInput; },
-                                10000));
-        // (in real time both may compute a chunk the worker was late with)
+        // offline nobody computes a chunk the other has (in real time both may,
+        // when the worker is late)
         if (! test.switchesToRealTime)
         {
-            EXPECT_EQ (computed(), chunksWithInput);
+            EXPECT_EQ (shared->getTail()->getChunksComputedAgain(), 0);
         }
 
         EXPECT_GT (shared->getTail()->getChunksComputedByWorker(), 0) << "the worker stood aside during the bounce";
