@@ -28,12 +28,10 @@ namespace
 {
 using MultiplyAccumulate = void (*) (const float*, const float*, const float*, const float*, float*, float*, int) noexcept;
 
-// One body, compiled twice: for the baseline and for AVX2. No contraction into
-// fused multiply-adds (measured no faster here, as the loop waits on memory):
-// they would round differently from the baseline build, and the output would
-// then depend on the CPU.
-#pragma GCC push_options
-#pragma GCC optimize("fp-contract=off")
+// One body, compiled twice: for the baseline and for AVX2 (without FMA). Fused
+// multiply-adds measured no faster here, as the loop waits on memory, and they
+// would round differently from the baseline build: the output would then depend
+// on the CPU. Without them both builds round every product and sum alike.
 [[gnu::always_inline]] inline void multiplyAccumulateBody (const float* __restrict xr, const float* __restrict xi,
                                                            const float* __restrict hr, const float* __restrict hi,
                                                            float* __restrict ar, float* __restrict ai, int numBins) noexcept
@@ -58,7 +56,6 @@ __attribute__ ((target ("avx2"))) void multiplyAccumulateAvx2 (const float* __re
 {
     multiplyAccumulateBody (xr, xi, hr, hi, ar, ai, numBins);
 }
-#pragma GCC pop_options
 
 // Chosen once, at the first call, for the CPU at hand (a plain function pointer
 // rather than an ifunc, which the sanitizers' runtimes cannot start under).
