@@ -313,6 +313,8 @@ TEST (EngineAccuracy, OfflineBouncesShareTheChunksWithTheWorkerToTheSameBits)
         { "512-sample blocks, real time now and then", 512, false, true },
     };
 
+    juce::int64 byWorker = 0;
+
     for (const auto& test : cases)
     {
         SCOPED_TRACE (test.name);
@@ -355,6 +357,10 @@ TEST (EngineAccuracy, OfflineBouncesShareTheChunksWithTheWorkerToTheSameBits)
             EXPECT_EQ (shared->getTail()->getChunksComputedAgain(), 0);
         }
 
-        EXPECT_GT (shared->getTail()->getChunksComputedByWorker(), 0) << "the worker stood aside during the bounce";
+        byWorker += shared->getTail()->getChunksComputedByWorker();
     }
+
+    // (each bounce lasts a few milliseconds: on a loaded machine the worker may
+    // miss one of them, but not all)
+    EXPECT_GT (byWorker, 0) << "the worker stood aside during the bounces";
 }

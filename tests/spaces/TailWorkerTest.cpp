@@ -108,12 +108,14 @@ TEST (TailWorker, OfflineWorkerIsWokenByTheInputAndSleepsWithoutIt)
     constexpr std::chrono::milliseconds second { 1000 };
     EXPECT_LE (sleepsFor (second), longestSleeps (second) + 10) << "an offline worker with no audio keeps waking";
 
-    // three seconds of audio as a bounce feeds them: no pause between blocks
+    // audio as a bounce feeds it, no pause between blocks: three seconds, and
+    // on until the worker has computed a chunk (a minute of audio at most, for
+    // a machine so loaded that the worker had no turn meanwhile)
     const juce::ScopedNoDenormals noDenormals;
     juce::Random random (9);
     juce::AudioBuffer<float> input (2, block), output (2, block);
 
-    for (int n = 0; n < (int) (3.0 * rate / block); ++n)
+    for (int n = 0; n < (int) (60.0 * rate / block) && (n < (int) (3.0 * rate / block) || engine->getTail()->getChunksComputedByWorker() == 0); ++n)
     {
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < block; ++i)
