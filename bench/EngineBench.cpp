@@ -147,3 +147,32 @@ void sweepArguments (benchmark::internal::Benchmark* bench)
 BENCHMARK (runZita)->Name ("Zita")->ArgNames ({ "block" })->Apply (zitaArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runFramework)->Name ("Framework")->ArgNames ({ "block", "head" })->Apply (frameworkArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runOurs)->Name ("FirstPartition")->ArgNames ({ "block", "first" })->Apply (sweepArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+// The spectra multiply-accumulate alone, one channel of one partition, over the
+// bin counts of the partitions in use (257 at 64-sample blocks to 16,385 for
+// the longest); the data stay in the cache, so this is the arithmetic's cost.
+void runMultiplyAccumulate (benchmark::State& state)
+{
+    const auto numBins = (int) state.range (0);
+    const auto count = (size_t) numBins;
+    std::vector<float> xr (count), xi (count), hr (count), hi (count), ar (count), ai (count);
+    juce::Random random (3);
+
+    for (auto* values : { &xr, &xi, &hr, &hi })
+        for (auto& value : *values)
+            value = random.nextFloat() - 0.5f;
+
+    for (auto _ : state)
+    {
+        brakvel::multiplyAccumulate (xr.data(), xi.data(), hr.data(), hi.data(), ar.data(), ai.data(), numBins);
+        benchmark::DoNotOptimize (ar.data());
+        benchmark::DoNotOptimize (ai.data());
+    }
+
+    state.SetItemsProcessed ((juce::int64) state.iterations() * numBins);
+}
+} // namespace
+
+BENCHMARK (runMultiplyAccumulate)->Name ("MultiplyAccumulate")->ArgNames ({ "bins" })->Arg (257)->Arg (2049)->Arg (16385);

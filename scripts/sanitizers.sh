@@ -20,5 +20,5 @@ echo "== ThreadSanitizer: threaded tests"
 sanitizer_tree thread "$root/build-tsan"
 cmake --build "$root/build-tsan" -j "$jobs" --target brakvel-spaces-tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$root/build-tsan" --output-on-failure -L spaces -R "ThreadStress|Loader|Crossfade|WarmStart|RealTimeLengthChange|InputHistory" \
+  ctest --test-dir "$root/build-tsan" --output-on-failure -L spaces -R "ThreadStress|Loader|Crossfade|WarmStart|RealTimeLengthChange|InputHistory|OfflineBounces|TailWorker" \
   --timeout 900

@@ -31,12 +31,18 @@ void LofiPath::process (const juce::dsp::AudioBlock<float>& block) noexcept
         return;
 
     const int numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const int numSamples = (int) block.getNumSamples();
 
-    for (int channel = 0; channel < numChannels; ++channel)
-        processChannel (block.getChannelPointer ((size_t) channel), (int) block.getNumSamples(), channel, amount);
+    // The filter is a recurrence, a sample waiting on the one before: two
+    // channels in one loop give the processor two chains to overlap.
+    if (numChannels == 2)
+        processChannels<2> ({ block.getChannelPointer (0), block.getChannelPointer (1) }, numSamples, amount);
+    else if (numChannels == 1)
+        processChannels<1> ({ block.getChannelPointer (0) }, numSamples, amount);
 }
 
-void LofiPath::processChannel (float* samples, int numSamples, int channel, float share) noexcept
+template <int numChannels>
+void LofiPath::processChannels (std::array<float*, (size_t) numChannels> channels, int numSamples, float share) noexcept
 {
     // The blend takes the steps the buffer operations take: the clean signal kept
     // as it is at a weight of 1 and replaced by +0 at 0, the degraded one left
@@ -46,35 +52,50 @@ void LofiPath::processChannel (float* samples, int numSamples, int channel, floa
     const bool addNone = share == 0.0f, addAll = share == 1.0f;
 
     const float* c = coefficients.coefficients;
-    auto& filter = lofiFilters[(size_t) channel];
-    int counter = holdCounter[channel];
-    float held = heldCrushed[channel];
+    std::array<LowPass, (size_t) numChannels> filters;
+    std::array<int, (size_t) numChannels> counters;
+    std::array<float, (size_t) numChannels> held;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        filters[(size_t) channel] = lofiFilters[(size_t) channel];
+        counters[(size_t) channel] = holdCounter[channel];
+        held[(size_t) channel] = heldCrushed[channel];
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float in = samples[i];
-
-        // sample-and-hold at an eighth of the rate: a new sample every eighth one
-        if (counter >= 2)
+        for (int channel = 0; channel < numChannels; ++channel)
         {
-            --counter;
+            auto* samples = channels[(size_t) channel];
+            const float in = samples[i];
+
+            // sample-and-hold at an eighth of the rate: a new sample every eighth one
+            if (counters[(size_t) channel] >= 2)
+            {
+                --counters[(size_t) channel];
+            }
+            else
+            {
+                held[(size_t) channel] = bitCrusher (in);
+                counters[(size_t) channel] = 8;
+            }
+
+            const float degraded = filters[(size_t) channel].process (c, held[(size_t) channel]);
+            float out = keepAll ? in : (keepNone ? 0.0f : in * keep);
+
+            if (! addNone)
+                out = addAll ? out + degraded : out + degraded * share;
+
+            samples[i] = out;
         }
-        else
-        {
-            held = bitCrusher (in);
-            counter = 8;
-        }
-
-        const float degraded = filter.process (c, held);
-        float out = keepAll ? in : (keepNone ? 0.0f : in * keep);
-
-        if (! addNone)
-            out = addAll ? out + degraded : out + degraded * share;
-
-        samples[i] = out;
     }
 
-    holdCounter[channel] = counter;
-    heldCrushed[channel] = held;
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        lofiFilters[(size_t) channel] = filters[(size_t) channel];
+        holdCounter[channel] = counters[(size_t) channel];
+        heldCrushed[channel] = held[(size_t) channel];
+    }
 }
 } // namespace brakvel

@@ -60,7 +60,8 @@ private:
         }
     };
 
-    void processChannel (float* samples, int numSamples, int channel, float share) noexcept;
+    template <int numChannels>
+    void processChannels (std::array<float*, (size_t) numChannels> channels, int numSamples, float share) noexcept;
 
     std::array<LowPass, 2> lofiFilters;
     juce::IIRCoefficients coefficients;

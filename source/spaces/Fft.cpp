@@ -24,6 +24,56 @@ fftwf_complex* asFftw (const Complex* data) noexcept
 }
 } // namespace
 
+namespace
+{
+using MultiplyAccumulate = void (*) (const float*, const float*, const float*, const float*, float*, float*, int) noexcept;
+
+// One body, compiled twice: for the baseline and for AVX2 (without FMA). Fused
+// multiply-adds measured no faster here, as the loop waits on memory, and they
+// would round differently from the baseline build: the output would then depend
+// on the CPU. Without them both builds round every product and sum alike.
+[[gnu::always_inline]] inline void multiplyAccumulateBody (const float* __restrict xr, const float* __restrict xi,
+                                                           const float* __restrict hr, const float* __restrict hi,
+                                                           float* __restrict ar, float* __restrict ai, int numBins) noexcept
+{
+    for (int bin = 0; bin < numBins; ++bin)
+    {
+        ar[bin] += hr[bin] * xr[bin] - hi[bin] * xi[bin];
+        ai[bin] += hr[bin] * xi[bin] + hi[bin] * xr[bin];
+    }
+}
+
+void multiplyAccumulateBaseline (const float* __restrict xr, const float* __restrict xi,
+                                 const float* __restrict hr, const float* __restrict hi,
+                                 float* __restrict ar, float* __restrict ai, int numBins) noexcept
+{
+    multiplyAccumulateBody (xr, xi, hr, hi, ar, ai, numBins);
+}
+
+__attribute__ ((target ("avx2"))) void multiplyAccumulateAvx2 (const float* __restrict xr, const float* __restrict xi,
+                                                               const float* __restrict hr, const float* __restrict hi,
+                                                               float* __restrict ar, float* __restrict ai, int numBins) noexcept
+{
+    multiplyAccumulateBody (xr, xi, hr, hi, ar, ai, numBins);
+}
+
+// Chosen once, at the first call, for the CPU at hand (a plain function pointer
+// rather than an ifunc, which the sanitizers' runtimes cannot start under).
+MultiplyAccumulate pickMultiplyAccumulate() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? &multiplyAccumulateAvx2 : &multiplyAccumulateBaseline;
+}
+} // namespace
+
+void multiplyAccumulate (const float* __restrict xr, const float* __restrict xi,
+                         const float* __restrict hr, const float* __restrict hi,
+                         float* __restrict ar, float* __restrict ai, int numBins) noexcept
+{
+    static const MultiplyAccumulate kernel = pickMultiplyAccumulate();
+    kernel (xr, xi, hr, hi, ar, ai, numBins);
+}
+
 TransformBuffer::TransformBuffer (size_t numComplex)
     : data (reinterpret_cast<Complex*> (fftwf_alloc_complex (numComplex)))
 {

@@ -8,17 +8,13 @@ namespace brakvel
 {
 using Complex = juce::dsp::Complex<float>;
 
-// a += x h, bin by bin, over split complex spectra: the products of partitioned convolution.
-inline void multiplyAccumulate (const float* __restrict xr, const float* __restrict xi,
-                                const float* __restrict hr, const float* __restrict hi,
-                                float* __restrict ar, float* __restrict ai, int numBins) noexcept
-{
-    for (int bin = 0; bin < numBins; ++bin)
-    {
-        ar[bin] += hr[bin] * xr[bin] - hi[bin] * xi[bin];
-        ai[bin] += hr[bin] * xi[bin] + hi[bin] * xr[bin];
-    }
-}
+// a += x h, bin by bin, over split complex spectra: the products of partitioned
+// convolution, the engine's hottest loop. Compiled for AVX2 beside the baseline
+// and picked once for the CPU at hand; both round each product and sum on its
+// own, so the bits are the same on any CPU.
+void multiplyAccumulate (const float* __restrict xr, const float* __restrict xi,
+                         const float* __restrict hr, const float* __restrict hi,
+                         float* __restrict ar, float* __restrict ai, int numBins) noexcept;
 
 // Memory for transforms: aligned as FFTW plans its transforms, zeroed.
 class TransformBuffer

@@ -138,8 +138,10 @@ public:
                                         juce::uint64 serial);
 
     // Any thread, the audio thread included: when the host renders offline, the
-    // audio thread computes the tails itself, so a bounce never depends on how
-    // the worker was scheduled.
+    // worker is woken by the input instead of the clock and the audio thread
+    // waits for a chunk the worker is computing; whoever computes a chunk, it
+    // comes out to the same bits, so a bounce never depends on how the worker
+    // was scheduled.
     void setNonRealtime (bool isNonRealtime) noexcept;
 
     // For tests and measurements: how often the tail worker has woken up.

@@ -432,7 +432,7 @@ void SpaceLoader::pollLoader()
 //==============================================================================
 void SpaceLoader::beginBlock (float fraction, bool offline)
 {
-    // offline the audio thread computes the late part of the response itself
+    // offline the audio thread may wait for the worker's chunks, and wakes it
     engineFactory.setNonRealtime (offline);
 
     // A new length rebuilds the requested space: the one picked last, which

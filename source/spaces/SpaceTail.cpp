@@ -1,5 +1,6 @@
 #include "SpaceTail.h"
 
+#include "RealtimeChecks.h"
 #include "TailWorker.h"
 
 #include <limits>
@@ -74,6 +75,8 @@ void SpaceTail::process (const juce::dsp::AudioBlock<const float>& input, juce::
     // left to any further output)
     const auto numActive = (int) juce::jmin ((size_t) 2, input.getNumChannels(), output.getNumChannels());
 
+    const bool offline = worker != nullptr && worker->isNonRealtime();
+
     // blocks longer than the tail was built for go through in pieces, so the
     // slots never wrap onto a chunk still being read
     for (size_t offset = 0; offset < numSamples; offset += (size_t) largestPiece)
@@ -82,6 +85,20 @@ void SpaceTail::process (const juce::dsp::AudioBlock<const float>& input, juce::
         const auto position = history.getNumWritten();
         history.write (input, offset, piece);
 
+        if (offline)
+        {
+            // the write before the look at what the worker asked for, as it
+            // asks before it looks at the input (wakeWorkerAtNextChunk)
+            std::atomic_thread_fence (std::memory_order_seq_cst);
+
+            if (position + (juce::int64) piece >= wakePosition.load (std::memory_order_relaxed)
+                && wakePosition.exchange (noWake) != noWake)
+            {
+                BRAKVEL_ALLOCATES_BY_DESIGN; // the wake-up takes a lock: offline only
+                worker->wake();
+            }
+        }
+
         for (auto& segment : segments)
         {
             // output sample n carries y'[n - start]
@@ -89,10 +106,10 @@ void SpaceTail::process (const juce::dsp::AudioBlock<const float>& input, juce::
             const auto skip = from < 0 ? juce::jmin ((juce::int64) piece, -from) : (juce::int64) 0;
 
             if ((juce::int64) piece > skip)
-                segment->addOutput (history, from + skip, (int) ((juce::int64) piece - skip), output, offset + (size_t) skip, numActive);
+                segment->addOutput (history, from + skip, (int) ((juce::int64) piece - skip), output, offset + (size_t) skip, numActive, offline);
 
-            // offline there is no deadline: every chunk is computed whole when due
-            if (worker == nullptr || ! worker->isNonRealtime())
+            // offline there is no deadline: a chunk nobody holds is computed whole when due
+            if (! offline)
                 segment->fillInAhead (history, (int) piece);
         }
     }
@@ -148,6 +165,66 @@ bool SpaceTail::computeAhead()
     return didWork;
 }
 
+bool SpaceTail::stepAhead()
+{
+    // enough for a chunk of the longest stretch, so one tail never waits long for the next
+    constexpr int stepsPerTurn = 64;
+    bool didWork = false;
+
+    for (int step = 0; step < stepsPerTurn; ++step)
+    {
+        // The step due soonest; but a chunk in steps that has used half of its
+        // lead goes first, and a chunk with a quarter of its lead left is not
+        // started: a worker that cannot keep up leaves the chunks of the
+        // shortest leads to the audio thread rather than make it wait for a
+        // long one it has begun.
+        const auto written = history.getNumWritten();
+        TailSegment* soonest = nullptr;
+        auto soonestDue = std::numeric_limits<juce::int64>::max();
+        bool soonestLate = false;
+
+        for (auto& segment : segments)
+        {
+            const auto due = segment->nextStepDue (history);
+            const auto slack = due - written;
+            const bool late = segment->isStepping() && slack < segment->getLead() / 2;
+
+            if (due == std::numeric_limits<juce::int64>::max() || (! segment->isStepping() && slack < segment->getLead() / 4))
+                continue;
+
+            if ((late && ! soonestLate) || (late == soonestLate && due < soonestDue))
+            {
+                soonestDue = due;
+                soonest = segment.get();
+                soonestLate = late;
+            }
+        }
+
+        if (soonest == nullptr || ! soonest->stepAhead (history))
+            break;
+
+        didWork = true;
+    }
+
+    try
+    {
+        if (spectra->computeNext())
+            didWork = true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // no scratch for a transform: the chunks that need the partition make their own
+    }
+
+    return didWork;
+}
+
+void SpaceTail::dropSteps() noexcept
+{
+    for (auto& segment : segments)
+        segment->dropStep();
+}
+
 bool SpaceTail::takeFed() noexcept
 {
     const auto written = history.getNumWritten();
@@ -167,6 +244,29 @@ std::chrono::nanoseconds SpaceTail::timeUntilNextChunk() const noexcept
     // a second at most: the worker sleeps far less than that anyway
     samples = juce::jmin (samples, (juce::int64) sampleRate);
     return std::chrono::nanoseconds ((juce::int64) ((double) samples * 1.0e9 / sampleRate));
+}
+
+bool SpaceTail::wakeWorkerAtNextChunk() noexcept
+{
+    auto written = history.getNumWritten();
+    auto samples = std::numeric_limits<juce::int64>::max();
+
+    for (const auto& segment : segments)
+        samples = juce::jmin (samples, segment->samplesUntilNextChunk (written));
+
+    if (segments.empty())
+        return true;
+
+    const auto position = written + samples;
+    wakePosition.store (position, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    written = history.getNumWritten();
+
+    if (written < position)
+        return true;
+
+    wakePosition.store (noWake, std::memory_order_relaxed);
+    return false;
 }
 
 juce::int64 SpaceTail::getChunksComputedByAudioThread() const noexcept
@@ -191,6 +291,14 @@ juce::int64 SpaceTail::getChunksFilledIn() const noexcept
     juce::int64 total = 0;
     for (const auto& segment : segments)
         total += segment->getChunksFilledIn();
+    return total;
+}
+
+juce::int64 SpaceTail::getChunksComputedAgain() const noexcept
+{
+    juce::int64 total = 0;
+    for (const auto& segment : segments)
+        total += segment->getChunksComputedAgain();
     return total;
 }
 

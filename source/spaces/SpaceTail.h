@@ -2,7 +2,9 @@
 
 #include "TailSegment.h"
 
+#include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -51,8 +53,10 @@ public:
     ~SpaceTail();
 
     // Audio thread: takes a block of input and adds the tail's share of the
-    // output for the same samples. Never waits; computes what the worker has
-    // not delivered in time (and everything when bouncing offline).
+    // output for the same samples. In real time it never waits and computes
+    // what the worker has not delivered in time. Offline (a bounce) it wakes a
+    // worker waiting for this input and waits for a chunk the worker is
+    // computing when it needs it; it computes any chunk nobody holds.
     void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
 
     // Before the audio thread plays this tail (on the thread standing in for
@@ -68,12 +72,26 @@ public:
     // spectra while any is left, the partitions needed soonest first.
     bool computeAhead();
 
+    // Worker, offline: steps of the chunks due soonest first, across the
+    // stretches, for as long as there are any (within a bound, so that other
+    // tails get their turn), and a far partition of the spectra while any is
+    // left. Returns whether it did anything.
+    bool stepAhead();
+
+    // Worker: gives up the chunks it is computing in steps.
+    void dropSteps() noexcept;
+
     // Worker: whether audio arrived since the last call.
     bool takeFed() noexcept;
 
     // Worker, after computeAhead: how long until the next chunk of some stretch
     // has all its input, if the audio keeps arriving in real time.
     std::chrono::nanoseconds timeUntilNextChunk() const noexcept;
+
+    // Worker, offline, before it sleeps: asks the audio thread to wake it once
+    // the next chunk of some stretch has all its input. Returns false when the
+    // input is there already (then there is no point in sleeping).
+    bool wakeWorkerAtNextChunk() noexcept;
 
     // Chunks computed by the audio thread (in time: the worker was late, or offline).
     juce::int64 getChunksComputedByAudioThread() const noexcept;
@@ -82,6 +100,8 @@ public:
     // thread computed whole when they were due, and by slices ahead of time.
     juce::int64 getLongChunksComputedWhenDue() const noexcept;
     juce::int64 getChunksFilledIn() const noexcept;
+    // Chunks computed by one thread when the other had already computed them.
+    juce::int64 getChunksComputedAgain() const noexcept;
     // Response partitions the audio thread found not yet transformed when it needed them.
     juce::int64 getSpectraComputedByAudioThread() const noexcept;
 
@@ -94,6 +114,9 @@ private:
     const int largestPiece;
     const double sampleRate;
     juce::int64 seenWritten = 0; // the worker's: the input written at its last look
+    // offline: the input position at which the worker wants waking (noWake: it does not)
+    static constexpr juce::int64 noWake = std::numeric_limits<juce::int64>::max();
+    std::atomic<juce::int64> wakePosition { noWake };
     std::shared_ptr<TailWorker> worker;
 };
 } // namespace brakvel

@@ -1,6 +1,10 @@
 #include "TailSegment.h"
 
+#include "RealtimeChecks.h"
 #include "TouchPages.h"
+
+#include <limits>
+#include <thread>
 
 namespace brakvel
 {
@@ -113,11 +117,12 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
     }
 }
 
-int TailSegment::holderOf (juce::int64 chunk) const noexcept
+int TailSegment::holderOf (juce::int64 chunk, Writer first) const noexcept
 {
     const auto slot = (size_t) (chunk % numSlots);
+    const auto second = first == audioWriter ? workerWriter : audioWriter;
 
-    for (int writer : { audioWriter, workerWriter })
+    for (int writer : { first, second })
         if (copies[writer].markers[slot].load (std::memory_order_acquire) == chunk)
             return writer;
 
@@ -129,9 +134,8 @@ bool TailSegment::isHeld (juce::int64 chunk) const noexcept
     return chunk < 0 || holderOf (chunk) >= 0;
 }
 
-void TailSegment::transformInput (juce::int64 chunk, const InputHistory& input, Copy& copy) noexcept
+void TailSegment::transformInput (juce::int64 chunk, const InputHistory& input, Scratch& scratch, Copy& into) noexcept
 {
-    auto& scratch = copy.scratch;
     const int slot = (int) (chunk % numSlots);
     const int fftSize = 2 * partitionSize;
 
@@ -145,26 +149,23 @@ void TailSegment::transformInput (juce::int64 chunk, const InputHistory& input, 
         in[i] = { scratch.inputLeft[i], scratch.inputRight[i] };
 
     fft->forwardPair (in, scratch.transformOut.get(),
-                      copy.spectraRe.get() + spectrumIndex (slot, 0), copy.spectraIm.get() + spectrumIndex (slot, 0),
-                      copy.spectraRe.get() + spectrumIndex (slot, 1), copy.spectraIm.get() + spectrumIndex (slot, 1));
+                      into.spectraRe.get() + spectrumIndex (slot, 0), into.spectraIm.get() + spectrumIndex (slot, 0),
+                      into.spectraRe.get() + spectrumIndex (slot, 1), into.spectraIm.get() + spectrumIndex (slot, 1));
 }
 
-bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer) noexcept
+bool TailSegment::beginChunk (juce::int64 chunk, const InputHistory& input, Writer writer, Copy& into,
+                              int* holders, int& earliestPartRead) noexcept
 {
-    auto& copy = copies[writer];
+    auto& own = copies[writer];
     const int slot = (int) (chunk % numSlots);
     const auto partsInUse = (int) juce::jmin ((juce::int64) numPartitions, chunk + 1);
 
+    earliestPartRead = 0;
+
     // where the earlier input spectra live, decided before anything is overwritten
-    constexpr int maximumParts = 4096;
-    int holders[maximumParts];
-    jassert (partsInUse <= maximumParts);
-
-    int earliestPartRead = 0; // the farthest part whose input this call transforms
-
     for (int part = 1; part < partsInUse; ++part)
     {
-        holders[part] = holderOf (chunk - part);
+        holders[part] = holderOf (chunk - part, writer);
         if (holders[part] < 0)
             return false;
 
@@ -181,13 +182,13 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
             if (! input.isRecent ((chunk - part - 1) * partitionSize))
                 return false;
 
-            transformInput (chunk - part, input, copy);
+            transformInput (chunk - part, input, own.scratch, into);
             holders[part] = workerWriter;
             earliestPartRead = part;
         }
     }
 
-    copy.markers[(size_t) slot].store (-1, std::memory_order_relaxed);
+    into.markers[(size_t) slot].store (-1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
 
     // a worker that was held up past the audio thread gives the chunk up: the
@@ -195,12 +196,27 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
     if (writer == workerWriter && audioFrontier.load (std::memory_order_acquire) >= chunk)
         return false;
 
-    transformInput (chunk, input, copy);
-    clearAccumulators (copy);
+    transformInput (chunk, input, own.scratch, into);
+    clearAccumulators (own);
+    return true;
+}
+
+bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer, Copy& into) noexcept
+{
+    auto& own = copies[writer];
+    const auto partsInUse = (int) juce::jmin ((juce::int64) numPartitions, chunk + 1);
+
+    constexpr int maximumParts = 4096;
+    int holders[maximumParts];
+    int earliestPartRead = 0;
+    jassert (partsInUse <= maximumParts);
+
+    if (! beginChunk (chunk, input, writer, into, holders, earliestPartRead))
+        return false;
 
     // each channel's products summed in the order of the partitions
     for (int part = 0; part < partsInUse; ++part)
-        accumulatePart (chunk, part, part == 0 ? copy : copies[holders[part]], copy);
+        accumulatePart (chunk, part, part == 0 ? into : copies[holders[part]], own);
 
     // A worker descheduled for a whole ring's worth of input (a host feeding a
     // real-time engine far faster than real time) may have read input the
@@ -209,7 +225,7 @@ bool TailSegment::computeChunk (juce::int64 chunk, const InputHistory& input, Wr
     if (writer == workerWriter && ! input.heldSince ((chunk - earliestPartRead - 1) * partitionSize))
         return false;
 
-    finishChunk (chunk, copy);
+    finishChunk (chunk, own, into);
     return true;
 }
 
@@ -255,9 +271,9 @@ void TailSegment::accumulatePart (juce::int64 chunk, int part, const Copy& sourc
     }
 }
 
-void TailSegment::finishChunk (juce::int64 chunk, Copy& copy) noexcept
+void TailSegment::finishChunk (juce::int64 chunk, Copy& writer, Copy& into) noexcept
 {
-    auto& scratch = copy.scratch;
+    auto& scratch = writer.scratch;
     const int slot = (int) (chunk % numSlots);
     auto* in = scratch.transformIn.get();
     auto* out = scratch.transformOut.get();
@@ -265,8 +281,8 @@ void TailSegment::finishChunk (juce::int64 chunk, Copy& copy) noexcept
     fft->inversePair (scratch.accumulatorRe.get(), scratch.accumulatorIm.get(),
                       scratch.accumulatorRe.get() + binStride, scratch.accumulatorIm.get() + binStride, in, out);
 
-    auto* left = copy.outputs.get() + outputIndex (slot, 0);
-    auto* right = copy.outputs.get() + outputIndex (slot, 1);
+    auto* left = into.outputs.get() + outputIndex (slot, 0);
+    auto* right = into.outputs.get() + outputIndex (slot, 1);
 
     for (int i = 0; i < partitionSize; ++i)
     {
@@ -274,8 +290,12 @@ void TailSegment::finishChunk (juce::int64 chunk, Copy& copy) noexcept
         right[i] = out[partitionSize + i].imag();
     }
 
-    copy.markers[(size_t) slot].store (chunk, std::memory_order_release);
-    copy.computed.fetch_add (1, std::memory_order_relaxed);
+    // the other writer got there first (in real time when the worker was late)
+    if (holderOf (chunk) >= 0)
+        computedAgain.fetch_add (1, std::memory_order_relaxed);
+
+    into.markers[(size_t) slot].store (chunk, std::memory_order_release);
+    writer.computed.fetch_add (1, std::memory_order_relaxed);
 }
 
 bool TailSegment::fillInStep (const InputHistory& input) noexcept
@@ -288,7 +308,7 @@ bool TailSegment::fillInStep (const InputHistory& input) noexcept
     {
         copy.markers[(size_t) (chunk % numSlots)].store (-1, std::memory_order_relaxed);
         std::atomic_thread_fence (std::memory_order_release);
-        transformInput (chunk, input, copy);
+        transformInput (chunk, input, copy.scratch, copy);
         clearAccumulators (copy);
     }
     else if (const int part = fillInStepIndex - 1; part < partsInUse)
@@ -304,7 +324,7 @@ bool TailSegment::fillInStep (const InputHistory& input) noexcept
     }
     else
     {
-        finishChunk (chunk, copy);
+        finishChunk (chunk, copy, copy);
         filledIn.fetch_add (1, std::memory_order_relaxed);
         fillInChunk = -1;
         return true;
@@ -366,6 +386,9 @@ void TailSegment::fillInAhead (const InputHistory& input, int blockSamples) noex
 
 bool TailSegment::computeAhead (const InputHistory& input) noexcept
 {
+    // back in real time: whole chunks again
+    dropStep();
+
     const auto complete = input.getNumWritten() / partitionSize; // chunks with all their input
     bool didWork = false;
 
@@ -377,12 +400,23 @@ bool TailSegment::computeAhead (const InputHistory& input) noexcept
         if (workerNext >= complete)
             break;
 
-        if (! isHeld (workerNext) && ! computeChunk (workerNext, input, workerWriter))
+        if (! isHeld (workerNext))
         {
-            // an input spectrum went missing while this thread was away: skip on
-            // and let the audio thread compute what is due
-            workerNext = juce::jmax (workerNext + 1, audioFrontier.load() + 1);
-            continue;
+            // claimed before the frontier is read: an audio thread that moves
+            // the frontier onto this chunk afterwards sees the claim
+            workerClaim.store (workerNext, std::memory_order_seq_cst);
+            const bool computed = audioFrontier.load (std::memory_order_seq_cst) < workerNext
+                                  && computeChunk (workerNext, input, workerWriter, copies[workerWriter]);
+            workerClaim.store (-1, std::memory_order_release);
+
+            if (! computed)
+            {
+                // the audio thread got there first, or an input spectrum went
+                // missing while this thread was away: skip on and let the
+                // audio thread compute what is due
+                workerNext = juce::jmax (workerNext + 1, audioFrontier.load() + 1);
+                continue;
+            }
         }
 
         ++workerNext;
@@ -392,8 +426,120 @@ bool TailSegment::computeAhead (const InputHistory& input) noexcept
     return didWork;
 }
 
-void TailSegment::ensureChunk (juce::int64 chunk, const InputHistory& input) noexcept
+juce::int64 TailSegment::nextStepDue (const InputHistory& input) const noexcept
 {
+    if (stepChunk >= 0)
+        return stepChunk * partitionSize + start;
+
+    // the chunk stepAhead would start
+    const auto complete = input.getNumWritten() / partitionSize;
+    auto next = juce::jmax (workerNext, audioFrontier.load (std::memory_order_acquire) + 1);
+
+    while (next < complete && isHeld (next))
+        ++next;
+
+    if (next >= complete || ! isHeld (next - 1))
+        return std::numeric_limits<juce::int64>::max();
+
+    return next * partitionSize + start;
+}
+
+bool TailSegment::stepAhead (const InputHistory& input) noexcept
+{
+    auto& copy = copies[workerWriter];
+
+    if (stepChunk < 0)
+    {
+        const auto complete = input.getNumWritten() / partitionSize;
+        workerNext = juce::jmax (workerNext, audioFrontier.load (std::memory_order_acquire) + 1);
+
+        while (workerNext < complete && isHeld (workerNext))
+            ++workerNext;
+
+        // the chunk before it still being computed by the audio thread: its
+        // spectrum is read by this one, which waits for it rather than give up
+        if (workerNext >= complete || ! isHeld (workerNext - 1))
+            return false;
+
+        // claimed before the frontier is read, as in computeAhead; the claim
+        // lasts until the last step
+        workerClaim.store (workerNext, std::memory_order_seq_cst);
+
+        constexpr int maximumParts = 4096;
+        int holders[maximumParts]; // all the worker's own once begun
+        jassert (numPartitions <= maximumParts);
+
+        if (audioFrontier.load (std::memory_order_seq_cst) >= workerNext
+            || ! beginChunk (workerNext, input, workerWriter, copy, holders, stepEarliestRead))
+        {
+            workerClaim.store (-1, std::memory_order_release);
+            workerNext = juce::jmax (workerNext + 1, audioFrontier.load() + 1);
+            return true;
+        }
+
+        stepChunk = workerNext;
+        stepIndex = 0;
+        return true;
+    }
+
+    // each channel's products summed in the order of the partitions, as
+    // computeChunk does; short partitions several to a step, so that a step
+    // is worth the look at the other stretches between two
+    if (const auto partsInUse = (int) juce::jmin ((juce::int64) numPartitions, stepChunk + 1); stepIndex < partsInUse)
+    {
+        constexpr int binsPerStep = 16384;
+        const int partsPerStep = juce::jmax (1, binsPerStep / (numChannels * numBins));
+
+        for (const int last = juce::jmin (partsInUse, stepIndex + partsPerStep); stepIndex < last; ++stepIndex)
+            accumulatePart (stepChunk, stepIndex, copy, copy);
+
+        return true;
+    }
+
+    // see computeChunk: input written over while it was read is not published
+    if (input.heldSince ((stepChunk - stepEarliestRead - 1) * partitionSize))
+        finishChunk (stepChunk, copy, copy);
+
+    workerClaim.store (-1, std::memory_order_release);
+    workerNext = stepChunk + 1;
+    stepChunk = -1;
+    return true;
+}
+
+void TailSegment::dropStep() noexcept
+{
+    if (stepChunk < 0)
+        return;
+
+    // its slot's marker names no chunk since the first step: nobody reads it
+    workerClaim.store (-1, std::memory_order_release);
+    stepChunk = -1;
+}
+
+void TailSegment::awaitWorker (juce::int64 chunk) const noexcept
+{
+    // the worker is computing it now (or a chunk whose slot it reuses): its
+    // result is no later than this thread's own would be. Offline only, where
+    // the design lets the audio thread wait.
+    BRAKVEL_ALLOCATES_BY_DESIGN;
+    while (true)
+    {
+        const auto claim = workerClaim.load (std::memory_order_seq_cst);
+
+        if (claim < 0 || claim > chunk)
+            return;
+
+        std::this_thread::yield();
+    }
+}
+
+void TailSegment::ensureChunk (juce::int64 chunk, const InputHistory& input, bool offline) noexcept
+{
+    // Offline: once no claim is at or before this chunk, a claim the worker
+    // makes later finds the frontier past it and is dropped before it writes.
+    if (offline)
+        awaitWorker (chunk);
+
     if (isHeld (chunk) || (chunk + 1) * partitionSize > input.getNumWritten())
         return;
 
@@ -406,8 +552,11 @@ void TailSegment::ensureChunk (juce::int64 chunk, const InputHistory& input) noe
     // these use the scratch a fill-in in progress keeps its sums in: it starts again later
     fillInChunk = -1;
 
+    // offline into the worker's copy, where the worker finds every spectrum it reads
+    auto& into = copies[offline ? workerWriter : audioWriter];
+
     for (auto k = first; k <= chunk; ++k)
-        if (! isHeld (k) && computeChunk (k, input, audioWriter))
+        if (! isHeld (k) && computeChunk (k, input, audioWriter, into))
             computedWhenDue.fetch_add (1, std::memory_order_relaxed);
 }
 
@@ -437,12 +586,12 @@ void TailSegment::prime (const InputHistory& input, juce::int64 end) noexcept
             const auto slot = (size_t) (chunk % numSlots);
             copy.markers[slot].store (-1, std::memory_order_relaxed);
             std::atomic_thread_fence (std::memory_order_release);
-            transformInput (chunk, input, copy);
+            transformInput (chunk, input, copy.scratch, copy);
             copy.markers[slot].store (chunk, std::memory_order_release);
         }
         else
         {
-            computeChunk (chunk, input, audioWriter);
+            computeChunk (chunk, input, audioWriter, copy);
         }
     }
 
@@ -450,10 +599,13 @@ void TailSegment::prime (const InputHistory& input, juce::int64 end) noexcept
 }
 
 void TailSegment::addOutput (const InputHistory& input, juce::int64 from, int count,
-                             juce::dsp::AudioBlock<float>& output, size_t outputOffset, int numOutputChannels) noexcept
+                             juce::dsp::AudioBlock<float>& output, size_t outputOffset, int numOutputChannels,
+                             bool offline) noexcept
 {
     const auto lastChunk = floorDiv (from + count - 1, partitionSize);
-    audioFrontier.store (lastChunk, std::memory_order_release);
+    // offline before any claim is read (see workerClaim); in real time claims
+    // are not read, and a full barrier here would only cost the audio thread
+    audioFrontier.store (lastChunk, offline ? std::memory_order_seq_cst : std::memory_order_release);
 
     int done = 0;
 
@@ -464,7 +616,7 @@ void TailSegment::addOutput (const InputHistory& input, juce::int64 from, int co
         const int within = (int) (position - chunk * partitionSize);
         const int run = juce::jmin (count - done, partitionSize - within);
 
-        ensureChunk (chunk, input);
+        ensureChunk (chunk, input, offline);
         const int holder = holderOf (chunk);
 
         if (holder >= 0)

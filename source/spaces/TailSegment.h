@@ -60,9 +60,15 @@ private:
 // finds it missing at its deadline.
 //
 // Two writers, each with its own copy of every slot (input spectra and output),
-// so neither ever waits for or overwrites the other: 0 is the worker, 1 the
-// audio thread. A slot's marker names the chunk it holds; readers take a chunk
-// from whichever copy holds it.
+// so in real time neither ever waits for or overwrites the other: 0 is the
+// worker, 1 the audio thread. A slot's marker names the chunk it holds; readers
+// take a chunk from whichever copy holds it.
+//
+// Offline (a bounce) the audio thread may wait, and the two share the worker's
+// copy: the worker claims each chunk before it computes it, the audio thread
+// waits only for a chunk it needs that the worker has claimed and computes into
+// the worker's copy any chunk nobody holds. The worker then never finds the
+// spectra it reads in the other copy, which it would have to transform again.
 class TailSegment
 {
 public:
@@ -81,8 +87,29 @@ public:
     int getPartition() const noexcept { return partitionSize; }
 
     // Worker: computes every chunk whose input is complete and that the audio
-    // thread has not yet needed. Returns true when it computed something.
+    // thread has not yet needed, each claimed while it computes it. Returns true
+    // when it computed something.
     bool computeAhead (const InputHistory& input) noexcept;
+
+    // Worker, offline: where the output of the chunk it would step next is
+    // first played, as an input position (the largest value: there is no chunk
+    // it could start now).
+    juce::int64 nextStepDue (const InputHistory& input) const noexcept;
+    // Worker: whether it has a chunk in steps.
+    bool isStepping() const noexcept { return stepChunk >= 0; }
+    // Input samples from a chunk's input being complete to its first output being played.
+    int getLead() const noexcept { return start - partitionSize; }
+
+    // Worker, offline: one step of the chunk it is computing (its input's
+    // transform, one partition's products, or the inverse), starting the next
+    // chunk it may compute when it has none. A chunk in steps stays claimed
+    // from its first step to its last, so the worker can turn to a chunk due
+    // sooner in another stretch between two steps. False when it had nothing to do.
+    bool stepAhead (const InputHistory& input) noexcept;
+
+    // Worker: gives up the chunk it is computing in steps (it returned to real
+    // time, or it is held up for a test).
+    void dropStep() noexcept;
 
     // Worker, after computeAhead: input samples still to come, from `written`
     // on, before the next chunk it has not computed has all its input.
@@ -93,8 +120,10 @@ public:
 
     // Audio thread: adds y'[from, from + count) to the first numOutputChannels
     // channels of output, at outputOffset, computing any chunk that is missing.
+    // Offline it first waits for a chunk the worker is computing.
     void addOutput (const InputHistory& input, juce::int64 from, int count,
-                    juce::dsp::AudioBlock<float>& output, size_t outputOffset, int numOutputChannels) noexcept;
+                    juce::dsp::AudioBlock<float>& output, size_t outputOffset, int numOutputChannels,
+                    bool offline = false) noexcept;
 
     // Before the audio thread plays the segment, on the thread that stands in
     // for it (the loader, or the audio thread itself offline or when it catches
@@ -125,6 +154,8 @@ public:
     // For tests: chunks the audio thread computed whole because they were due, and by slices ahead of time.
     juce::int64 getChunksComputedWhenDue() const noexcept { return computedWhenDue.load(); }
     juce::int64 getChunksFilledIn() const noexcept { return filledIn.load(); }
+    // For tests: chunks published while the other writer's copy already held them.
+    juce::int64 getChunksComputedAgain() const noexcept { return computedAgain.load(); }
 
 private:
     struct Scratch
@@ -144,20 +175,32 @@ private:
     };
 
     bool isHeld (juce::int64 chunk) const noexcept;
-    int holderOf (juce::int64 chunk) const noexcept;
-    // The input spectrum of chunk k into the copy's slot for it.
-    void transformInput (juce::int64 chunk, const InputHistory& input, Copy& copy) noexcept;
-    // Computes chunk k as `writer`; false when an earlier spectrum it needs is gone.
-    bool computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer) noexcept;
-    // The steps of a chunk, in the copy's scratch: the accumulators cleared,
+    // Which copy holds chunk k (-1: neither), looking in `first` first.
+    int holderOf (juce::int64 chunk, Writer first = audioWriter) const noexcept;
+    // The input spectrum of chunk k, in `scratch`, into the slot for it in `into`.
+    void transformInput (juce::int64 chunk, const InputHistory& input, Scratch& scratch, Copy& into) noexcept;
+    // Computes chunk k as `writer` (its scratch, its counts) into the slots of
+    // `into`; false when an earlier spectrum it needs is gone.
+    bool computeChunk (juce::int64 chunk, const InputHistory& input, Writer writer, Copy& into) noexcept;
+    // Its first step: finds where the earlier input spectra are (`holders`,
+    // one per partition; the worker transforms again into its own copy what only
+    // the audio thread's holds, the earliest such part in `earliestPartRead`),
+    // then transforms the chunk's input and clears the sums.
+    bool beginChunk (juce::int64 chunk, const InputHistory& input, Writer writer, Copy& into,
+                     int* holders, int& earliestPartRead) noexcept;
+    // The steps of a chunk, in the writer's scratch: the accumulators cleared,
     // one partition's products added (from the copy `source` holds the input
-    // spectrum in), and the inverse transform into the copy's output slot.
+    // spectrum in), and the inverse transform into the output slot of `into`.
     void clearAccumulators (Copy& copy) noexcept;
     void accumulatePart (juce::int64 chunk, int part, const Copy& source, Copy& copy) noexcept;
-    void finishChunk (juce::int64 chunk, Copy& copy) noexcept;
+    void finishChunk (juce::int64 chunk, Copy& writer, Copy& into) noexcept;
     // One step of the audio thread's fill-in; false when it had to give the chunk up.
     bool fillInStep (const InputHistory& input) noexcept;
-    void ensureChunk (juce::int64 chunk, const InputHistory& input) noexcept;
+    void ensureChunk (juce::int64 chunk, const InputHistory& input, bool offline) noexcept;
+    // Audio thread, offline: returns once the worker holds no claim on chunk k
+    // or an earlier one (such a claim, left from before a switch to offline,
+    // may be writing a slot that chunk k reuses).
+    void awaitWorker (juce::int64 chunk) const noexcept;
 
     size_t spectrumIndex (int slot, int channel) const noexcept { return ((size_t) slot * (size_t) numChannels + (size_t) channel) * binStride; }
     size_t outputIndex (int slot, int channel) const noexcept { return ((size_t) slot * (size_t) numChannels + (size_t) channel) * (size_t) partitionSize; }
@@ -172,12 +215,20 @@ private:
     Copy copies[2];
     // the last chunk the audio thread has needed: the worker does not start on it
     std::atomic<juce::int64> audioFrontier { -1 };
+    // the chunk the worker is computing (-1: none); it claims a chunk and then
+    // checks the frontier, the audio thread moves the frontier and then checks
+    // the claim, so at most one of them goes on to compute it offline
+    std::atomic<juce::int64> workerClaim { -1 };
     // the audio thread's fill-in in progress: the chunk (-1: none) and its next
     // step (0: the input's transform, 1 + p: partition p, then the inverse)
     juce::int64 fillInChunk = -1;
     int fillInStepIndex = 0;
-    std::atomic<juce::int64> computedWhenDue { 0 }, filledIn { 0 };
+    std::atomic<juce::int64> computedWhenDue { 0 }, filledIn { 0 }, computedAgain { 0 };
     juce::int64 workerNext = 0;
+    // the worker's chunk in steps (-1: none), its next step (p: partition p's
+    // products, then the inverse) and the earliest input it read again
+    juce::int64 stepChunk = -1;
+    int stepIndex = 0, stepEarliestRead = 0;
     juce::int64 primedNext = 0; // the first chunk prime has not looked at
 };
 } // namespace brakvel

@@ -57,18 +57,47 @@ void TailWorker::stallAllForTests (bool stalled) noexcept
     allStalled = stalled;
 }
 
+void TailWorker::wake()
+{
+    {
+        const std::lock_guard<std::mutex> lock (sleepMutex);
+        woken = true;
+    }
+    sleeper.notify_one();
+}
+
+bool TailWorker::askForWakeUps()
+{
+    const std::lock_guard<std::mutex> lock (tailsMutex);
+    bool sleep = true;
+
+    for (auto* tail : tails)
+        sleep = tail->wakeWorkerAtNextChunk() && sleep;
+
+    return sleep;
+}
+
 std::chrono::nanoseconds TailWorker::pass()
 {
     std::chrono::nanoseconds sleep = longestSleep;
-    bool anyFed = false;
+    bool anyFed = false, anyComputed = false;
+    const bool offline = nonRealtime.load();
 
-    if (! nonRealtime.load() && ! allStalled.load())
+    if (allStalled.load())
+    {
+        // a chunk left claimed would hold up an audio thread rendering offline
+        const std::lock_guard<std::mutex> lock (tailsMutex);
+
+        for (auto* tail : tails)
+            tail->dropSteps();
+    }
+    else
     {
         const std::lock_guard<std::mutex> lock (tailsMutex);
 
         for (auto* tail : tails)
         {
-            tail->computeAhead();
+            anyComputed = (offline ? tail->stepAhead() : tail->computeAhead()) || anyComputed;
 
             // a tail that received no audio since the last pass tells nothing
             // about when its next chunk will be due
@@ -79,6 +108,11 @@ std::chrono::nanoseconds TailWorker::pass()
             }
         }
     }
+
+    // a bounce: straight on while there is work, else until the input for the
+    // next chunk arrives; the longest sleep only bounds a bounce that stopped
+    if (offline)
+        return anyComputed || ! askForWakeUps() ? std::chrono::nanoseconds (0) : std::chrono::nanoseconds (longestSleep);
 
     if (anyFed)
         idleSleep = sleep;
@@ -97,6 +131,9 @@ void TailWorker::run()
     {
         wakeUps.fetch_add (1);
         const auto sleep = pass();
+
+        if (sleep <= std::chrono::nanoseconds (0))
+            continue;
 
         std::unique_lock<std::mutex> lock (sleepMutex);
         sleeper.wait_for (lock, sleep, [this]

@@ -15,13 +15,18 @@ namespace brakvel
 class SpaceTail;
 
 // The one thread that computes the late part of every engine's response ahead
-// of time. The audio thread never wakes it and never touches a lock of its own:
-// the worker sleeps until the next chunk of some tail will have all its input,
-// reckoned from how far the audio has come and the sample rate. While no tail
-// receives audio (the host is not processing, or everything is offline), it
-// looks in rarely, so an idle instance costs next to nothing; a chunk that
-// falls due before it looks in again is computed by the audio thread, which
-// always fills in what the worker has not delivered. Tails register when their
+// of time. In real time the audio thread never wakes it and never touches a
+// lock of its own: the worker sleeps until the next chunk of some tail will
+// have all its input, reckoned from how far the audio has come and the sample
+// rate. While no tail receives audio (the host is not processing), it looks in
+// rarely, so an idle instance costs next to nothing; a chunk that falls due
+// before it looks in again is computed by the audio thread, which always fills
+// in what the worker has not delivered.
+//
+// Offline (a bounce) the audio arrives far faster than the sample rate says,
+// and the audio thread may wait: the worker goes from pass to pass while it
+// finds chunks to compute, and otherwise sleeps until the audio thread, having
+// written the input the next chunk needs, wakes it. Tails register when their
 // engine is built and leave when it is destroyed (never on the audio thread by
 // design).
 class TailWorker
@@ -40,11 +45,13 @@ public:
     void add (SpaceTail& tail);
     void remove (SpaceTail& tail);
 
-    // Offline bounces: the audio thread computes every tail itself, so the
-    // worker stands aside and costs nothing. Any thread, the audio thread
-    // included (an atomic store, no wake-up).
+    // Offline bounces: the worker is woken by the input rather than by the
+    // clock. Any thread, the audio thread included (an atomic store, no wake-up).
     void setNonRealtime (bool isNonRealtime) noexcept { nonRealtime.store (isNonRealtime); }
     bool isNonRealtime() const noexcept { return nonRealtime.load(); }
+
+    // Offline only (it takes a lock): ends the worker's sleep now.
+    void wake();
 
     // For tests and measurements: how often the thread has woken up so far.
     juce::int64 getWakeUps() const noexcept { return wakeUps.load(); }
@@ -55,8 +62,11 @@ public:
 
 private:
     void run();
-    // One pass over the tails; returns how long to sleep after it.
+    // One pass over the tails; returns how long to sleep after it (zero: none).
     std::chrono::nanoseconds pass();
+    // Offline, after a pass that found nothing to compute: asks every tail for a
+    // wake-up at its next chunk; false when one has its input already.
+    bool askForWakeUps();
 
     std::mutex tailsMutex;
     std::vector<SpaceTail*> tails;

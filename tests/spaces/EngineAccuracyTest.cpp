@@ -243,7 +243,8 @@ TEST (EngineAccuracy, WorkerTakingOverLateInALongResponseKeepsItsEnd)
 
 // The longest space at a 64-sample buffer paced like a host: the worker computes
 // the tail ahead; whatever it did not deliver in time the audio thread filled in.
-// Offline, the audio thread computes everything: the same bits either way.
+// Offline, the worker computes ahead too and the audio thread the rest: the
+// same bits either way.
 TEST (EngineAccuracy, RealTimePacingMatchesAndOfflineIsBitIdentical)
 {
     auto response = prepareResponse (longest, 1.0f);
@@ -279,8 +280,87 @@ TEST (EngineAccuracy, RealTimePacingMatchesAndOfflineIsBitIdentical)
     const auto bounced = engineRender (*offline, input, []
                                        { return 64; });
 
-    EXPECT_EQ (offline->getTail()->getChunksComputedByWorker(), 0);
-    // offline, the audio thread transforms the far partitions as it reaches them
-    EXPECT_GT (offline->getTail()->getSpectraComputedByAudioThread(), 0);
+    EXPECT_GT (offline->getTail()->getChunksComputedByWorker(), 0);
     EXPECT_TRUE (bitIdentical (bounced, realTime));
+}
+
+// Offline the worker computes chunks ahead and the processing thread waits only
+// for one the worker is computing: a bounce comes out to the bit as one in which
+// the processing thread computes everything (the worker held up), whatever the
+// blocks, also when the host switches between real time and offline during it;
+// and no chunk is computed twice.
+TEST (EngineAccuracy, OfflineBouncesShareTheChunksWithTheWorkerToTheSameBits)
+{
+    auto response = prepareResponse (longest, 1.0f);
+    ASSERT_TRUE (response.has_value());
+
+    // 3 s reaches the last stretch at every block size below
+    const int length = 3 * (int) rate;
+    const auto input = noiseThenSilence ((int) rate, length - (int) rate, 23);
+
+    struct Case
+    {
+        const char* name;
+        int maximumBlock;
+        bool random, switchesToRealTime;
+    };
+
+    const Case cases[] = {
+        { "64-sample blocks", 64, false, false },
+        { "512-sample blocks", 512, false, false },
+        { "2,048-sample blocks", 2048, false, false },
+        { "random blocks up to 1,024", 1024, true, false },
+        { "512-sample blocks, real time now and then", 512, false, true },
+    };
+
+    juce::int64 byWorker = 0;
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.name);
+        EngineFactory factory;
+        factory.setNonRealtime (true);
+        const auto spec = makeSpec (rate, test.maximumBlock);
+
+        const auto blocks = [&test, random = juce::Random (31)]() mutable
+        { return test.random ? 1 + random.nextInt (test.maximumBlock) : test.maximumBlock; };
+
+        // the processing thread alone, as when the worker stands still
+        auto alone = factory.build (juce::AudioBuffer<float> (*response), longest, spec, 1);
+        ASSERT_NE (alone, nullptr);
+        const auto reference = [&]
+        {
+            const StalledWorkers stalled;
+            return engineRender (*alone, input, blocks);
+        }();
+        EXPECT_EQ (alone->getTail()->getChunksComputedByWorker(), 0);
+
+        auto shared = factory.build (juce::AudioBuffer<float> (*response), longest, spec, 2);
+        ASSERT_NE (shared, nullptr);
+        int block = 0;
+        const auto bounced = engineRender (*shared, input, blocks, [&]
+                                           {
+                                               // now and then a stretch of blocks paced in real time
+                                               if (! test.switchesToRealTime)
+                                                   return;
+                                               const bool realTime = (++block / 25) % 3 == 1;
+                                               factory.setNonRealtime (! realTime);
+                                               if (realTime)
+                                                   std::this_thread::sleep_for (std::chrono::milliseconds (2)); });
+
+        EXPECT_TRUE (bitIdentical (bounced, reference));
+
+        // offline nobody computes a chunk the other has (in real time both may,
+        // when the worker is late)
+        if (! test.switchesToRealTime)
+        {
+            EXPECT_EQ (shared->getTail()->getChunksComputedAgain(), 0);
+        }
+
+        byWorker += shared->getTail()->getChunksComputedByWorker();
+    }
+
+    // (each bounce lasts a few milliseconds: on a loaded machine the worker may
+    // miss one of them, but not all)
+    EXPECT_GT (byWorker, 0) << "the worker stood aside during the bounces";
 }

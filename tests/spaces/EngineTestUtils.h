@@ -4,6 +4,7 @@
 #include "ProcessorDriver.h"
 #include "Spaces.h"
 #include "spaces/EngineSlots.h"
+#include "spaces/TailWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -34,5 +35,13 @@ inline std::unique_ptr<SpaceEngine> makeDiracEngine (EngineFactory& factory, con
     response.setSample (1, 0, sign);
     return factory.build (std::move (response), spaceIndex, spec, serial);
 }
+
+// Every tail worker in the process computing nothing while it lives, as a
+// worker the system has descheduled would: the audio thread computes every chunk.
+struct StalledWorkers
+{
+    StalledWorkers() { TailWorker::stallAllForTests (true); }
+    ~StalledWorkers() { TailWorker::stallAllForTests (false); }
+};
 
 } // namespace brakvel::test

@@ -1,20 +1,7 @@
 #include "EngineTestUtils.h"
 
-#include "spaces/TailWorker.h"
-
 using namespace brakvel;
 using namespace brakvel::test;
-
-namespace
-{
-// Every tail worker in the process computing nothing for the test's length, as
-// a worker the system has descheduled would.
-struct StalledWorkers
-{
-    StalledWorkers() { TailWorker::stallAllForTests (true); }
-    ~StalledWorkers() { TailWorker::stallAllForTests (false); }
-};
-} // namespace
 
 // With the worker held up, the audio thread fills in the chunks of the long
 // partitions a slice at a time over the blocks before they are due instead of

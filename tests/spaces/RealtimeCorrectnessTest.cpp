@@ -221,11 +221,14 @@ TEST (RealtimeCorrectness, ValuesAreHeldInTheirRange)
         EXPECT_EQ (held.*(spec.value), spec.defaultValue) << spec.id;
 }
 
-// Offline the audio thread computes every chunk of the tail itself, as it does
-// in real time when the worker is late: the memory it writes was mapped when
-// the engine was built, so its blocks take (next to) no page faults.
+// Offline with the worker held up the audio thread computes every chunk of the
+// tail itself, as it does in real time when the worker is late: the memory it
+// writes was mapped when the engine was built, so its blocks take (next to) no
+// page faults.
 TEST (RealtimeCorrectness, AudioThreadTakesNoPageFaultWhenItComputesTheTail)
 {
+    const StalledWorkers stalled;
+
     BrakvelAudioProcessor processor;
     setPlain (processor, ID::space, (float) longest);
     setPlain (processor, ID::reverb, 100.0f);

@@ -80,9 +80,11 @@ TEST (TailWorker, SleepsWhileNoAudioArrivesAndWakesForTheChunksWhenItDoes)
     EXPECT_LE (factory.getWorkerWakeUps() - afterStop, 25);
 }
 
-// A worker standing aside for an offline bounce sleeps as an idle one does:
-// about once per longest sleep, however long the bounce takes.
-TEST (TailWorker, OfflineWorkerSleeps)
+// Offline the worker is woken by the input, not by the clock: while no audio
+// arrives it sleeps as an idle one does, about once per longest sleep; blocks
+// fed back to back, far faster than real time, find it computing chunks; and
+// when they stop it goes back to sleep.
+TEST (TailWorker, OfflineWorkerIsWokenByTheInputAndSleepsWithoutIt)
 {
     EngineFactory factory;
     factory.setNonRealtime (true);
@@ -93,12 +95,41 @@ TEST (TailWorker, OfflineWorkerSleeps)
     auto engine = factory.build (std::move (response), 0, makeSpec (rate, block), 1);
     ASSERT_NE (engine, nullptr);
 
-    juce::Random random (9);
-    const auto before = factory.getWorkerWakeUps();
-    const auto started = std::chrono::steady_clock::now();
-    processPaced (*engine, 1.0, random);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const auto sleepsFor = [&factory] (std::chrono::milliseconds span)
+    {
+        const auto before = factory.getWorkerWakeUps();
+        std::this_thread::sleep_for (span);
+        return factory.getWorkerWakeUps() - before;
+    };
 
-    EXPECT_LE (factory.getWorkerWakeUps() - before, elapsed / TailWorker::longestSleep + 10);
-    EXPECT_EQ (engine->getTail()->getChunksComputedByWorker(), 0);
+    const auto longestSleeps = [] (std::chrono::milliseconds span)
+    { return (juce::int64) (span / TailWorker::longestSleep); };
+
+    constexpr std::chrono::milliseconds second { 1000 };
+    EXPECT_LE (sleepsFor (second), longestSleeps (second) + 10) << "an offline worker with no audio keeps waking";
+
+    // audio as a bounce feeds it, no pause between blocks: three seconds, and
+    // on until the worker has computed a chunk (a minute of audio at most, for
+    // a machine so loaded that the worker had no turn meanwhile)
+    const juce::ScopedNoDenormals noDenormals;
+    juce::Random random (9);
+    juce::AudioBuffer<float> input (2, block), output (2, block);
+
+    for (int n = 0; n < (int) (60.0 * rate / block) && (n < (int) (3.0 * rate / block) || engine->getTail()->getChunksComputedByWorker() == 0); ++n)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < block; ++i)
+                input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+        output.clear();
+        const juce::dsp::AudioBlock<const float> in (input);
+        juce::dsp::AudioBlock<float> out (output);
+        engine->process (in, out);
+    }
+
+    EXPECT_GT (engine->getTail()->getChunksComputedByWorker(), 0) << "the worker stood aside during the bounce";
+
+    // the chunks left with their input computed, then back to sleep
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_LE (sleepsFor (second), longestSleeps (second) + 10) << "the worker keeps waking after the bounce";
 }
