@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+
 namespace brakvel
 {
 std::optional<juce::AudioBuffer<float>> decodeSpace (int index)
@@ -60,8 +62,19 @@ void normalisePeak (juce::AudioBuffer<float>& response)
     for (int channel = 0; channel < response.getNumChannels(); ++channel)
         peak = juce::jmax (peak, response.getMagnitude (channel, 0, response.getNumSamples()));
 
-    if (peak > 0.0f)
-        response.applyGain (1.0f / peak);
+    if (peak <= 0.0f)
+        return;
+
+    // A peak so small (subnormal) that its inverse overflows is first raised by
+    // 2^64, which is exact and leaves the inverse finite.
+    if (! std::isfinite (1.0f / peak))
+    {
+        constexpr float raise = 0x1p64f;
+        response.applyGain (raise);
+        peak *= raise;
+    }
+
+    response.applyGain (1.0f / peak);
 }
 
 std::optional<juce::AudioBuffer<float>> prepareResponse (int index, float lengthFraction)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 juce::AudioBuffer<float> constantResponse (int channels, int frames, float value = 1.0f)
@@ -72,6 +74,28 @@ TEST (Response, FullLengthLeavesTheResponseUntouchedAndNormalisesThePeak)
     auto silent = constantResponse (1, 10, 0.0f);
     brakvel::normalisePeak (silent);
     EXPECT_EQ (silent.getMagnitude (0, 10), 0.0f);
+}
+
+TEST (Response, NormalisationReachesFullScaleFromAnyFinitePeak)
+{
+    // down to the smallest subnormal, whose inverse a float cannot hold
+    for (const float peak : { std::numeric_limits<float>::denorm_min(), 9.18355e-41f, std::numeric_limits<float>::min(),
+                              1.0e-20f, 0.5f, 1.0f, 1.0e30f })
+    {
+        SCOPED_TRACE (peak);
+        auto response = constantResponse (2, 4, 0.0f);
+        response.setSample (0, 1, peak);
+        response.setSample (1, 2, -peak);
+        brakvel::normalisePeak (response);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 4; ++i)
+                ASSERT_TRUE (std::isfinite (response.getSample (channel, i)));
+
+        EXPECT_FLOAT_EQ (response.getSample (0, 1), 1.0f);
+        EXPECT_FLOAT_EQ (response.getSample (1, 2), -1.0f);
+        EXPECT_EQ (response.getSample (0, 0), 0.0f);
+    }
 }
 
 TEST (Response, MonoAndSixteenBitSpacesDecode)
