@@ -43,7 +43,7 @@ int historyCapacity (const ResponseSpectra& spectra, int maximumBlock)
         longest = juce::jmax (longest, 2 * spectra.getPiece (piece).partition + maximumBlock);
 
     // room for the reads of a worker that fell a long way behind
-    return juce::nextPowerOfTwo (juce::jmax (1 << 17, 4 * longest));
+    return juce::jmax (1 << 17, 4 * longest);
 }
 } // namespace
 

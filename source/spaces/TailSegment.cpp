@@ -18,13 +18,13 @@ juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
 } // namespace
 
 //==============================================================================
-InputHistory::InputHistory (int numChannels, int capacity)
-    : mask (capacity - 1)
+InputHistory::InputHistory (int numChannels, int ringCapacity)
+    : capacity (ringCapacity)
 {
-    jassert (juce::isPowerOfTwo (capacity));
+    jassert (capacity > 0);
 
     for (int channel = 0; channel < numChannels; ++channel)
-        channels.push_back (std::make_unique<std::atomic<float>[]> ((size_t) capacity)); // zeros
+        channels.push_back (std::make_unique<std::atomic<float>[]> ((size_t) capacity)); // zeros: its pages mapped here
 }
 
 void InputHistory::write (const juce::dsp::AudioBlock<const float>& block, size_t offset, size_t numSamples) noexcept
@@ -35,13 +35,21 @@ void InputHistory::write (const juce::dsp::AudioBlock<const float>& block, size_
     writeEnd.store (position + (juce::int64) numSamples, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
 
+    // the ring holds any number of samples: a block goes in as one run to its
+    // end and one from its start
+    const auto at = (size_t) (position % capacity);
+    const auto firstRun = juce::jmin (numSamples, (size_t) capacity - at);
+
     for (size_t channel = 0; channel < channels.size(); ++channel)
     {
         const auto* source = block.getChannelPointer (juce::jmin (channel, sourceChannels - 1)) + offset;
         auto* ring = channels[channel].get();
 
-        for (size_t i = 0; i < numSamples; ++i)
-            ring[(size_t) ((position + (juce::int64) i) & mask)].store (source[i], std::memory_order_relaxed);
+        for (size_t i = 0; i < firstRun; ++i)
+            ring[at + i].store (source[i], std::memory_order_relaxed);
+
+        for (size_t i = firstRun, slot = 0; i < numSamples; ++i, slot = slot + 1 == (size_t) capacity ? 0 : slot + 1)
+            ring[slot].store (source[i], std::memory_order_relaxed);
     }
 
     numWritten.store (position + (juce::int64) numSamples, std::memory_order_release);
@@ -59,9 +67,14 @@ void InputHistory::read (int channel, juce::int64 from, int count, float* dest) 
     }
 
     const auto* ring = channels[(size_t) channel].get();
+    const auto at = (int) (from % capacity);
+    const int firstRun = juce::jmin (count, capacity - at);
 
-    for (int i = 0; i < count; ++i)
-        dest[i] = ring[(size_t) ((from + i) & mask)].load (std::memory_order_relaxed);
+    for (int i = 0; i < firstRun; ++i)
+        dest[i] = ring[at + i].load (std::memory_order_relaxed);
+
+    for (int i = firstRun, slot = 0; i < count; ++i, slot = slot + 1 == capacity ? 0 : slot + 1)
+        dest[i] = ring[slot].load (std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -79,12 +92,19 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
 
     const int fftSize = 2 * partitionSize;
     numPartitions = response->getNumPartitions (piece);
-    // Slots for the spectra a chunk reads, the chunks computed ahead of the audio
-    // thread, and the outputs it reads while later ones are written.
-    numSlots = numPartitions + (start + maximumBlock) / partitionSize + 6;
+    // The outputs of the chunks computed ahead of the audio thread (its lead),
+    // and of those it reads while later ones are written: a chunk is computed
+    // once all its input is written, so the one that reuses an output slot is
+    // at least (start + maximumBlock) samples later and its input completes
+    // only after the audio thread has played the chunk before it there.
+    numOutputSlots = (start + maximumBlock) / partitionSize + 6;
+    // The spectra last longer: the ones a chunk reads reach back a partition
+    // each, and a chunk may be computed as late as when it is due, while the
+    // other writer is already its lead ahead.
+    numSlots = numPartitions + numOutputSlots;
 
     const auto slotFloats = (size_t) numSlots * (size_t) numChannels * binStride;
-    const auto outputFloats = (size_t) numSlots * (size_t) numChannels * (size_t) partitionSize;
+    const auto outputFloats = (size_t) numOutputSlots * (size_t) numChannels * (size_t) partitionSize;
 
     for (auto& copy : copies)
     {
@@ -281,8 +301,8 @@ void TailSegment::finishChunk (juce::int64 chunk, Copy& writer, Copy& into) noex
     fft->inversePair (scratch.accumulatorRe.get(), scratch.accumulatorIm.get(),
                       scratch.accumulatorRe.get() + binStride, scratch.accumulatorIm.get() + binStride, in, out);
 
-    auto* left = into.outputs.get() + outputIndex (slot, 0);
-    auto* right = into.outputs.get() + outputIndex (slot, 1);
+    auto* left = into.outputs.get() + outputIndex (chunk, 0);
+    auto* right = into.outputs.get() + outputIndex (chunk, 1);
 
     for (int i = 0; i < partitionSize; ++i)
     {
@@ -621,12 +641,11 @@ void TailSegment::addOutput (const InputHistory& input, juce::int64 from, int co
 
         if (holder >= 0)
         {
-            const auto slot = (int) (chunk % numSlots);
             const auto& copy = copies[holder];
 
             for (int channel = 0; channel < juce::jmin (numChannels, numOutputChannels); ++channel)
                 juce::FloatVectorOperations::add (output.getChannelPointer ((size_t) channel) + outputOffset + done,
-                                                  copy.outputs.get() + outputIndex (slot, channel) + within,
+                                                  copy.outputs.get() + outputIndex (chunk, channel) + within,
                                                   run);
         }
 
