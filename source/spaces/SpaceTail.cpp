@@ -37,13 +37,19 @@ namespace
 {
 int historyCapacity (const ResponseSpectra& spectra, int maximumBlock)
 {
-    int longest = maximumBlock;
+    int longestRead = maximumBlock, longestReach = maximumBlock;
 
     for (int piece = 1; piece < spectra.getNumPieces(); ++piece)
-        longest = juce::jmax (longest, 2 * spectra.getPiece (piece).partition + maximumBlock);
+    {
+        const auto& stretch = spectra.getPiece (piece);
+        longestRead = juce::jmax (longestRead, 2 * stretch.partition + maximumBlock);
+        // a chunk computed when it is due (offline, or by a late worker's
+        // audio thread) reads its input a whole lead after it was complete
+        longestReach = juce::jmax (longestReach, stretch.start + 2 * stretch.partition + maximumBlock);
+    }
 
     // room for the reads of a worker that fell a long way behind
-    return juce::jmax (1 << 17, 4 * longest);
+    return juce::jmax (1 << 17, 4 * longestRead, longestReach);
 }
 } // namespace
 
