@@ -92,16 +92,17 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
 
     const int fftSize = 2 * partitionSize;
     numPartitions = response->getNumPartitions (piece);
-    // The outputs of the chunks computed ahead of the audio thread (its lead),
-    // and of those it reads while later ones are written: a chunk is computed
-    // once all its input is written, so the one that reuses an output slot is
-    // at least (start + maximumBlock) samples later and its input completes
-    // only after the audio thread has played the chunk before it there.
-    numOutputSlots = (start + maximumBlock) / partitionSize + 6;
+    // The outputs of the chunks computed ahead of the audio thread (its lead)
+    // and of the one it reads: a chunk is computed once all its input is
+    // written, so the one that reuses an output slot, more than
+    // (start + maximumBlock) samples later, has its input complete only after
+    // the audio thread has played from that slot the last time.
+    const int lead = (start + maximumBlock) / partitionSize;
+    numOutputSlots = lead + 2;
     // The spectra last longer: the ones a chunk reads reach back a partition
     // each, and a chunk may be computed as late as when it is due, while the
     // other writer is already its lead ahead.
-    numSlots = numPartitions + numOutputSlots;
+    numSlots = numPartitions + lead + 6;
 
     const auto slotFloats = (size_t) numSlots * (size_t) numChannels * binStride;
     const auto outputFloats = (size_t) numOutputSlots * (size_t) numChannels * (size_t) partitionSize;
