@@ -61,8 +61,20 @@ SpaceTail::SpaceTail (std::shared_ptr<ResponseSpectra> responseSpectra, int maxi
       sampleRate (rate),
       worker (std::move (tailWorker))
 {
+    // one writer works on one stretch at a time: a set of transforms for each
+    // writer, for the longest partition, serves every stretch
+    int longestPartition = 0;
     for (int piece = 1; piece < spectra->getNumPieces(); ++piece)
-        segments.push_back (std::make_unique<TailSegment> (spectra, piece, largestPiece));
+        longestPartition = juce::jmax (longestPartition, spectra->getPiece (piece).partition);
+
+    if (longestPartition > 0)
+    {
+        auto workerScratch = std::make_shared<TailSegment::TransformScratch> (longestPartition);
+        auto audioScratch = std::make_shared<TailSegment::TransformScratch> (longestPartition);
+
+        for (int piece = 1; piece < spectra->getNumPieces(); ++piece)
+            segments.push_back (std::make_unique<TailSegment> (spectra, piece, largestPiece, workerScratch, audioScratch));
+    }
 
     if (worker != nullptr)
         worker->add (*this);

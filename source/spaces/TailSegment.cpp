@@ -78,7 +78,25 @@ void InputHistory::read (int channel, juce::int64 from, int count, float* dest) 
 }
 
 //==============================================================================
-TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceIndex, int maximumBlock)
+TailSegment::TransformScratch::TransformScratch (int largestPartition)
+    : transformIn ((size_t) (2 * largestPartition)),
+      transformOut ((size_t) (2 * largestPartition))
+{
+    const auto binStride = (size_t) (largestPartition + 1 + 15) & ~(size_t) 15;
+
+    inputLeft.calloc ((size_t) (2 * largestPartition));
+    inputRight.calloc ((size_t) (2 * largestPartition));
+    responseRe.calloc (binStride * 2);
+    responseIm.calloc (binStride * 2);
+
+    for (auto* scratch : { &inputLeft, &inputRight })
+        touchPages (scratch->get(), (size_t) (2 * largestPartition));
+    for (auto* scratch : { &responseRe, &responseIm })
+        touchPages (scratch->get(), binStride * 2);
+}
+
+TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceIndex, int maximumBlock,
+                          std::shared_ptr<TransformScratch> workerScratch, std::shared_ptr<TransformScratch> audioScratch)
     : numChannels (2),
       start (spectra->getPiece (pieceIndex).start),
       partitionSize (spectra->getPiece (pieceIndex).partition),
@@ -90,7 +108,6 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
 {
     jassert (start >= 2 * partitionSize && binStride == response->getBinStride (piece));
 
-    const int fftSize = 2 * partitionSize;
     numPartitions = response->getNumPartitions (piece);
     // The outputs of the chunks computed ahead of the audio thread (its lead)
     // and of the one it reads: a chunk is computed once all its input is
@@ -107,6 +124,9 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
     const auto slotFloats = (size_t) numSlots * (size_t) numChannels * binStride;
     const auto outputFloats = (size_t) numOutputSlots * (size_t) numChannels * (size_t) partitionSize;
 
+    copies[workerWriter].scratch.shared = workerScratch != nullptr ? std::move (workerScratch) : std::make_shared<TransformScratch> (partitionSize);
+    copies[audioWriter].scratch.shared = audioScratch != nullptr ? std::move (audioScratch) : std::make_shared<TransformScratch> (partitionSize);
+
     for (auto& copy : copies)
     {
         // A slot is read only once its marker names the chunk written into it, so
@@ -122,18 +142,10 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
         for (int slot = 0; slot < numSlots; ++slot)
             copy.markers[(size_t) slot].store (-1);
 
-        copy.scratch.transformIn = TransformBuffer ((size_t) fftSize);
-        copy.scratch.transformOut = TransformBuffer ((size_t) fftSize);
-        copy.scratch.inputLeft.calloc ((size_t) fftSize);
-        copy.scratch.inputRight.calloc ((size_t) fftSize);
         copy.scratch.accumulatorRe.calloc (binStride * 2);
         copy.scratch.accumulatorIm.calloc (binStride * 2);
-        copy.scratch.responseRe.calloc (binStride * 2);
-        copy.scratch.responseIm.calloc (binStride * 2);
 
-        for (auto* scratch : { &copy.scratch.inputLeft, &copy.scratch.inputRight })
-            touchPages (scratch->get(), (size_t) fftSize);
-        for (auto* scratch : { &copy.scratch.accumulatorRe, &copy.scratch.accumulatorIm, &copy.scratch.responseRe, &copy.scratch.responseIm })
+        for (auto* scratch : { &copy.scratch.accumulatorRe, &copy.scratch.accumulatorIm })
             touchPages (scratch->get(), binStride * 2);
     }
 }
@@ -161,15 +173,15 @@ void TailSegment::transformInput (juce::int64 chunk, const InputHistory& input, 
     const int fftSize = 2 * partitionSize;
 
     // overlap-save: the previous chunk and this one
-    input.read (0, (chunk - 1) * partitionSize, fftSize, scratch.inputLeft.get());
-    input.read (1, (chunk - 1) * partitionSize, fftSize, scratch.inputRight.get());
+    input.read (0, (chunk - 1) * partitionSize, fftSize, scratch.shared->inputLeft.get());
+    input.read (1, (chunk - 1) * partitionSize, fftSize, scratch.shared->inputRight.get());
 
-    auto* in = scratch.transformIn.get();
+    auto* in = scratch.shared->transformIn.get();
 
     for (int i = 0; i < fftSize; ++i)
-        in[i] = { scratch.inputLeft[i], scratch.inputRight[i] };
+        in[i] = { scratch.shared->inputLeft[i], scratch.shared->inputRight[i] };
 
-    fft->forwardPair (in, scratch.transformOut.get(),
+    fft->forwardPair (in, scratch.shared->transformOut.get(),
                       into.spectraRe.get() + spectrumIndex (slot, 0), into.spectraIm.get() + spectrumIndex (slot, 0),
                       into.spectraRe.get() + spectrumIndex (slot, 1), into.spectraIm.get() + spectrumIndex (slot, 1));
 }
@@ -272,17 +284,17 @@ void TailSegment::accumulatePart (juce::int64 chunk, int part, const Copy& sourc
     if (! shared)
     {
         copy.spectraComputed.fetch_add (1, std::memory_order_relaxed);
-        shared = response->claimAndCompute (piece, part, scratch.transformIn, scratch.transformOut);
+        shared = response->claimAndCompute (piece, part, scratch.shared->transformIn, scratch.shared->transformOut);
 
         if (! shared)
-            response->computeCopy (piece, part, scratch.transformIn, scratch.transformOut,
-                                   scratch.responseRe.get(), scratch.responseIm.get());
+            response->computeCopy (piece, part, scratch.shared->transformIn, scratch.shared->transformOut,
+                                   scratch.shared->responseRe.get(), scratch.shared->responseIm.get());
     }
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        const auto* hr = shared ? response->re (piece, part, channel) : scratch.responseRe.get() + (size_t) channel * binStride;
-        const auto* hi = shared ? response->im (piece, part, channel) : scratch.responseIm.get() + (size_t) channel * binStride;
+        const auto* hr = shared ? response->re (piece, part, channel) : scratch.shared->responseRe.get() + (size_t) channel * binStride;
+        const auto* hi = shared ? response->im (piece, part, channel) : scratch.shared->responseIm.get() + (size_t) channel * binStride;
         multiplyAccumulate (source.spectraRe.get() + spectrumIndex (sourceSlot, channel),
                             source.spectraIm.get() + spectrumIndex (sourceSlot, channel),
                             hr, hi,
@@ -296,8 +308,8 @@ void TailSegment::finishChunk (juce::int64 chunk, Copy& writer, Copy& into) noex
 {
     auto& scratch = writer.scratch;
     const int slot = (int) (chunk % numSlots);
-    auto* in = scratch.transformIn.get();
-    auto* out = scratch.transformOut.get();
+    auto* in = scratch.shared->transformIn.get();
+    auto* out = scratch.shared->transformOut.get();
 
     fft->inversePair (scratch.accumulatorRe.get(), scratch.accumulatorIm.get(),
                       scratch.accumulatorRe.get() + binStride, scratch.accumulatorIm.get() + binStride, in, out);

@@ -82,7 +82,22 @@ public:
     // The stereo pair goes through one complex transform: the left as its real
     // part, the right as its imaginary part. The stretch is one piece of the
     // spectra (start >= 2 * partition).
-    TailSegment (std::shared_ptr<ResponseSpectra> spectra, int piece, int maximumBlock);
+    //
+    // What a writer uses only within one step of a chunk (the transforms, the
+    // input window, a response partition of its own) may be shared by the
+    // stretches of one tail, one set per writer, each for the tail's longest
+    // partition; without it the segment makes its own.
+    struct TransformScratch
+    {
+        explicit TransformScratch (int largestPartition);
+
+        TransformBuffer transformIn, transformOut;
+        juce::HeapBlock<float> inputLeft, inputRight;
+        juce::HeapBlock<float> responseRe, responseIm; // a response partition of its own: [channel][bin]
+    };
+
+    TailSegment (std::shared_ptr<ResponseSpectra> spectra, int piece, int maximumBlock,
+                 std::shared_ptr<TransformScratch> workerScratch = {}, std::shared_ptr<TransformScratch> audioScratch = {});
 
     int getStart() const noexcept { return start; }
     int getPartition() const noexcept { return partitionSize; }
@@ -161,9 +176,9 @@ public:
 private:
     struct Scratch
     {
-        TransformBuffer transformIn, transformOut;
-        juce::HeapBlock<float> inputLeft, inputRight, accumulatorRe, accumulatorIm; // accumulators: [channel][bin]
-        juce::HeapBlock<float> responseRe, responseIm; // a response partition of its own: [channel][bin]
+        // the sums of the chunk in progress, kept from step to step: [channel][bin]
+        juce::HeapBlock<float> accumulatorRe, accumulatorIm;
+        std::shared_ptr<TransformScratch> shared;
     };
 
     struct Copy
