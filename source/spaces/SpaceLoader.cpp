@@ -110,7 +110,7 @@ void SpaceLoader::prepare (const juce::dsp::ProcessSpec& spec, int spaceIndex, f
     engineSlots.setSpec (spec);
 
     // the input played before this preparation is no engine's past
-    recentInputCapacity = juce::nextPowerOfTwo ((int) (spaceFacts[longestSpace()].frames + recentInputWriterRoom));
+    recentInputCapacity = spaceFacts[longestSpace()].frames + recentInputWriterRoom;
     recentInput = std::make_unique<InputHistory> (2, (int) recentInputCapacity);
 
     // A space picked before preparation is the one to build; the first build

@@ -37,13 +37,19 @@ namespace
 {
 int historyCapacity (const ResponseSpectra& spectra, int maximumBlock)
 {
-    int longest = maximumBlock;
+    int longestRead = maximumBlock, longestReach = maximumBlock;
 
     for (int piece = 1; piece < spectra.getNumPieces(); ++piece)
-        longest = juce::jmax (longest, 2 * spectra.getPiece (piece).partition + maximumBlock);
+    {
+        const auto& stretch = spectra.getPiece (piece);
+        longestRead = juce::jmax (longestRead, 2 * stretch.partition + maximumBlock);
+        // a chunk computed when it is due (offline, or by a late worker's
+        // audio thread) reads its input a whole lead after it was complete
+        longestReach = juce::jmax (longestReach, stretch.start + 2 * stretch.partition + maximumBlock);
+    }
 
     // room for the reads of a worker that fell a long way behind
-    return juce::nextPowerOfTwo (juce::jmax (1 << 17, 4 * longest));
+    return juce::jmax (1 << 17, 4 * longestRead, longestReach);
 }
 } // namespace
 
@@ -55,8 +61,20 @@ SpaceTail::SpaceTail (std::shared_ptr<ResponseSpectra> responseSpectra, int maxi
       sampleRate (rate),
       worker (std::move (tailWorker))
 {
+    // one writer works on one stretch at a time: a set of transforms for each
+    // writer, for the longest partition, serves every stretch
+    int longestPartition = 0;
     for (int piece = 1; piece < spectra->getNumPieces(); ++piece)
-        segments.push_back (std::make_unique<TailSegment> (spectra, piece, largestPiece));
+        longestPartition = juce::jmax (longestPartition, spectra->getPiece (piece).partition);
+
+    if (longestPartition > 0)
+    {
+        auto workerScratch = std::make_shared<TailSegment::TransformScratch> (longestPartition);
+        auto audioScratch = std::make_shared<TailSegment::TransformScratch> (longestPartition);
+
+        for (int piece = 1; piece < spectra->getNumPieces(); ++piece)
+            segments.push_back (std::make_unique<TailSegment> (spectra, piece, largestPiece, workerScratch, audioScratch));
+    }
 
     if (worker != nullptr)
         worker->add (*this);

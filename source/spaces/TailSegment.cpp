@@ -18,13 +18,13 @@ juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
 } // namespace
 
 //==============================================================================
-InputHistory::InputHistory (int numChannels, int capacity)
-    : mask (capacity - 1)
+InputHistory::InputHistory (int numChannels, int ringCapacity)
+    : capacity (ringCapacity)
 {
-    jassert (juce::isPowerOfTwo (capacity));
+    jassert (capacity > 0);
 
     for (int channel = 0; channel < numChannels; ++channel)
-        channels.push_back (std::make_unique<std::atomic<float>[]> ((size_t) capacity)); // zeros
+        channels.push_back (std::make_unique<std::atomic<float>[]> ((size_t) capacity)); // zeros: its pages mapped here
 }
 
 void InputHistory::write (const juce::dsp::AudioBlock<const float>& block, size_t offset, size_t numSamples) noexcept
@@ -35,13 +35,21 @@ void InputHistory::write (const juce::dsp::AudioBlock<const float>& block, size_
     writeEnd.store (position + (juce::int64) numSamples, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
 
+    // the ring holds any number of samples: a block goes in as one run to its
+    // end and one from its start
+    const auto at = (size_t) (position % capacity);
+    const auto firstRun = juce::jmin (numSamples, (size_t) capacity - at);
+
     for (size_t channel = 0; channel < channels.size(); ++channel)
     {
         const auto* source = block.getChannelPointer (juce::jmin (channel, sourceChannels - 1)) + offset;
         auto* ring = channels[channel].get();
 
-        for (size_t i = 0; i < numSamples; ++i)
-            ring[(size_t) ((position + (juce::int64) i) & mask)].store (source[i], std::memory_order_relaxed);
+        for (size_t i = 0; i < firstRun; ++i)
+            ring[at + i].store (source[i], std::memory_order_relaxed);
+
+        for (size_t i = firstRun, slot = 0; i < numSamples; ++i, slot = slot + 1 == (size_t) capacity ? 0 : slot + 1)
+            ring[slot].store (source[i], std::memory_order_relaxed);
     }
 
     numWritten.store (position + (juce::int64) numSamples, std::memory_order_release);
@@ -59,13 +67,36 @@ void InputHistory::read (int channel, juce::int64 from, int count, float* dest) 
     }
 
     const auto* ring = channels[(size_t) channel].get();
+    const auto at = (int) (from % capacity);
+    const int firstRun = juce::jmin (count, capacity - at);
 
-    for (int i = 0; i < count; ++i)
-        dest[i] = ring[(size_t) ((from + i) & mask)].load (std::memory_order_relaxed);
+    for (int i = 0; i < firstRun; ++i)
+        dest[i] = ring[at + i].load (std::memory_order_relaxed);
+
+    for (int i = firstRun, slot = 0; i < count; ++i, slot = slot + 1 == capacity ? 0 : slot + 1)
+        dest[i] = ring[slot].load (std::memory_order_relaxed);
 }
 
 //==============================================================================
-TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceIndex, int maximumBlock)
+TailSegment::TransformScratch::TransformScratch (int largestPartition)
+    : transformIn ((size_t) (2 * largestPartition)),
+      transformOut ((size_t) (2 * largestPartition))
+{
+    const auto binStride = (size_t) (largestPartition + 1 + 15) & ~(size_t) 15;
+
+    inputLeft.calloc ((size_t) (2 * largestPartition));
+    inputRight.calloc ((size_t) (2 * largestPartition));
+    responseRe.calloc (binStride * 2);
+    responseIm.calloc (binStride * 2);
+
+    for (auto* scratch : { &inputLeft, &inputRight })
+        touchPages (scratch->get(), (size_t) (2 * largestPartition));
+    for (auto* scratch : { &responseRe, &responseIm })
+        touchPages (scratch->get(), binStride * 2);
+}
+
+TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceIndex, int maximumBlock,
+                          std::shared_ptr<TransformScratch> workerScratch, std::shared_ptr<TransformScratch> audioScratch)
     : numChannels (2),
       start (spectra->getPiece (pieceIndex).start),
       partitionSize (spectra->getPiece (pieceIndex).partition),
@@ -77,14 +108,24 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
 {
     jassert (start >= 2 * partitionSize && binStride == response->getBinStride (piece));
 
-    const int fftSize = 2 * partitionSize;
     numPartitions = response->getNumPartitions (piece);
-    // Slots for the spectra a chunk reads, the chunks computed ahead of the audio
-    // thread, and the outputs it reads while later ones are written.
-    numSlots = numPartitions + (start + maximumBlock) / partitionSize + 6;
+    // The outputs of the chunks computed ahead of the audio thread (its lead)
+    // and of the one it reads: a chunk is computed once all its input is
+    // written, so the one that reuses an output slot, more than
+    // (start + maximumBlock) samples later, has its input complete only after
+    // the audio thread has played from that slot the last time.
+    const int lead = (start + maximumBlock) / partitionSize;
+    numOutputSlots = lead + 2;
+    // The spectra last longer: the ones a chunk reads reach back a partition
+    // each, and a chunk may be computed as late as when it is due, while the
+    // other writer is already its lead ahead.
+    numSlots = numPartitions + lead + 6;
 
     const auto slotFloats = (size_t) numSlots * (size_t) numChannels * binStride;
-    const auto outputFloats = (size_t) numSlots * (size_t) numChannels * (size_t) partitionSize;
+    const auto outputFloats = (size_t) numOutputSlots * (size_t) numChannels * (size_t) partitionSize;
+
+    copies[workerWriter].scratch.shared = workerScratch != nullptr ? std::move (workerScratch) : std::make_shared<TransformScratch> (partitionSize);
+    copies[audioWriter].scratch.shared = audioScratch != nullptr ? std::move (audioScratch) : std::make_shared<TransformScratch> (partitionSize);
 
     for (auto& copy : copies)
     {
@@ -101,18 +142,10 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
         for (int slot = 0; slot < numSlots; ++slot)
             copy.markers[(size_t) slot].store (-1);
 
-        copy.scratch.transformIn = TransformBuffer ((size_t) fftSize);
-        copy.scratch.transformOut = TransformBuffer ((size_t) fftSize);
-        copy.scratch.inputLeft.calloc ((size_t) fftSize);
-        copy.scratch.inputRight.calloc ((size_t) fftSize);
         copy.scratch.accumulatorRe.calloc (binStride * 2);
         copy.scratch.accumulatorIm.calloc (binStride * 2);
-        copy.scratch.responseRe.calloc (binStride * 2);
-        copy.scratch.responseIm.calloc (binStride * 2);
 
-        for (auto* scratch : { &copy.scratch.inputLeft, &copy.scratch.inputRight })
-            touchPages (scratch->get(), (size_t) fftSize);
-        for (auto* scratch : { &copy.scratch.accumulatorRe, &copy.scratch.accumulatorIm, &copy.scratch.responseRe, &copy.scratch.responseIm })
+        for (auto* scratch : { &copy.scratch.accumulatorRe, &copy.scratch.accumulatorIm })
             touchPages (scratch->get(), binStride * 2);
     }
 }
@@ -140,15 +173,15 @@ void TailSegment::transformInput (juce::int64 chunk, const InputHistory& input, 
     const int fftSize = 2 * partitionSize;
 
     // overlap-save: the previous chunk and this one
-    input.read (0, (chunk - 1) * partitionSize, fftSize, scratch.inputLeft.get());
-    input.read (1, (chunk - 1) * partitionSize, fftSize, scratch.inputRight.get());
+    input.read (0, (chunk - 1) * partitionSize, fftSize, scratch.shared->inputLeft.get());
+    input.read (1, (chunk - 1) * partitionSize, fftSize, scratch.shared->inputRight.get());
 
-    auto* in = scratch.transformIn.get();
+    auto* in = scratch.shared->transformIn.get();
 
     for (int i = 0; i < fftSize; ++i)
-        in[i] = { scratch.inputLeft[i], scratch.inputRight[i] };
+        in[i] = { scratch.shared->inputLeft[i], scratch.shared->inputRight[i] };
 
-    fft->forwardPair (in, scratch.transformOut.get(),
+    fft->forwardPair (in, scratch.shared->transformOut.get(),
                       into.spectraRe.get() + spectrumIndex (slot, 0), into.spectraIm.get() + spectrumIndex (slot, 0),
                       into.spectraRe.get() + spectrumIndex (slot, 1), into.spectraIm.get() + spectrumIndex (slot, 1));
 }
@@ -251,17 +284,17 @@ void TailSegment::accumulatePart (juce::int64 chunk, int part, const Copy& sourc
     if (! shared)
     {
         copy.spectraComputed.fetch_add (1, std::memory_order_relaxed);
-        shared = response->claimAndCompute (piece, part, scratch.transformIn, scratch.transformOut);
+        shared = response->claimAndCompute (piece, part, scratch.shared->transformIn, scratch.shared->transformOut);
 
         if (! shared)
-            response->computeCopy (piece, part, scratch.transformIn, scratch.transformOut,
-                                   scratch.responseRe.get(), scratch.responseIm.get());
+            response->computeCopy (piece, part, scratch.shared->transformIn, scratch.shared->transformOut,
+                                   scratch.shared->responseRe.get(), scratch.shared->responseIm.get());
     }
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        const auto* hr = shared ? response->re (piece, part, channel) : scratch.responseRe.get() + (size_t) channel * binStride;
-        const auto* hi = shared ? response->im (piece, part, channel) : scratch.responseIm.get() + (size_t) channel * binStride;
+        const auto* hr = shared ? response->re (piece, part, channel) : scratch.shared->responseRe.get() + (size_t) channel * binStride;
+        const auto* hi = shared ? response->im (piece, part, channel) : scratch.shared->responseIm.get() + (size_t) channel * binStride;
         multiplyAccumulate (source.spectraRe.get() + spectrumIndex (sourceSlot, channel),
                             source.spectraIm.get() + spectrumIndex (sourceSlot, channel),
                             hr, hi,
@@ -275,14 +308,14 @@ void TailSegment::finishChunk (juce::int64 chunk, Copy& writer, Copy& into) noex
 {
     auto& scratch = writer.scratch;
     const int slot = (int) (chunk % numSlots);
-    auto* in = scratch.transformIn.get();
-    auto* out = scratch.transformOut.get();
+    auto* in = scratch.shared->transformIn.get();
+    auto* out = scratch.shared->transformOut.get();
 
     fft->inversePair (scratch.accumulatorRe.get(), scratch.accumulatorIm.get(),
                       scratch.accumulatorRe.get() + binStride, scratch.accumulatorIm.get() + binStride, in, out);
 
-    auto* left = into.outputs.get() + outputIndex (slot, 0);
-    auto* right = into.outputs.get() + outputIndex (slot, 1);
+    auto* left = into.outputs.get() + outputIndex (chunk, 0);
+    auto* right = into.outputs.get() + outputIndex (chunk, 1);
 
     for (int i = 0; i < partitionSize; ++i)
     {
@@ -621,12 +654,11 @@ void TailSegment::addOutput (const InputHistory& input, juce::int64 from, int co
 
         if (holder >= 0)
         {
-            const auto slot = (int) (chunk % numSlots);
             const auto& copy = copies[holder];
 
             for (int channel = 0; channel < juce::jmin (numChannels, numOutputChannels); ++channel)
                 juce::FloatVectorOperations::add (output.getChannelPointer ((size_t) channel) + outputOffset + done,
-                                                  copy.outputs.get() + outputIndex (slot, channel) + within,
+                                                  copy.outputs.get() + outputIndex (chunk, channel) + within,
                                                   run);
         }
 

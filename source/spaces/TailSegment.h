@@ -19,6 +19,7 @@ namespace brakvel
 class InputHistory
 {
 public:
+    // Any capacity: a ring no longer than its longest use.
     InputHistory (int numChannels, int capacity);
 
     // Audio thread: appends one block (channels beyond the input repeat the last one).
@@ -33,7 +34,7 @@ public:
     bool heldSince (juce::int64 from) const noexcept
     {
         std::atomic_thread_fence (std::memory_order_acquire);
-        return writeEnd.load (std::memory_order_relaxed) - from <= (juce::int64) (mask + 1);
+        return writeEnd.load (std::memory_order_relaxed) - from <= (juce::int64) capacity;
     }
 
     juce::int64 getNumWritten() const noexcept { return numWritten.load (std::memory_order_acquire); }
@@ -41,12 +42,12 @@ public:
     // Whether the samples from `from` on are still in the ring with half of it to
     // spare for what the writer adds meanwhile: a response longer than the ring
     // outlives the input its last partitions were computed from.
-    bool isRecent (juce::int64 from) const noexcept { return getNumWritten() - from <= (juce::int64) (mask + 1) / 2; }
+    bool isRecent (juce::int64 from) const noexcept { return getNumWritten() - from <= (juce::int64) capacity / 2; }
     int getNumChannels() const noexcept { return (int) channels.size(); }
 
 private:
     std::vector<std::unique_ptr<std::atomic<float>[]>> channels;
-    const int mask;
+    const int capacity;
     std::atomic<juce::int64> numWritten { 0 };
     std::atomic<juce::int64> writeEnd { 0 }; // numWritten plus the block being written
 };
@@ -81,7 +82,22 @@ public:
     // The stereo pair goes through one complex transform: the left as its real
     // part, the right as its imaginary part. The stretch is one piece of the
     // spectra (start >= 2 * partition).
-    TailSegment (std::shared_ptr<ResponseSpectra> spectra, int piece, int maximumBlock);
+    //
+    // What a writer uses only within one step of a chunk (the transforms, the
+    // input window, a response partition of its own) may be shared by the
+    // stretches of one tail, one set per writer, each for the tail's longest
+    // partition; without it the segment makes its own.
+    struct TransformScratch
+    {
+        explicit TransformScratch (int largestPartition);
+
+        TransformBuffer transformIn, transformOut;
+        juce::HeapBlock<float> inputLeft, inputRight;
+        juce::HeapBlock<float> responseRe, responseIm; // a response partition of its own: [channel][bin]
+    };
+
+    TailSegment (std::shared_ptr<ResponseSpectra> spectra, int piece, int maximumBlock,
+                 std::shared_ptr<TransformScratch> workerScratch = {}, std::shared_ptr<TransformScratch> audioScratch = {});
 
     int getStart() const noexcept { return start; }
     int getPartition() const noexcept { return partitionSize; }
@@ -160,9 +176,9 @@ public:
 private:
     struct Scratch
     {
-        TransformBuffer transformIn, transformOut;
-        juce::HeapBlock<float> inputLeft, inputRight, accumulatorRe, accumulatorIm; // accumulators: [channel][bin]
-        juce::HeapBlock<float> responseRe, responseIm; // a response partition of its own: [channel][bin]
+        // the sums of the chunk in progress, kept from step to step: [channel][bin]
+        juce::HeapBlock<float> accumulatorRe, accumulatorIm;
+        std::shared_ptr<TransformScratch> shared;
     };
 
     struct Copy
@@ -203,11 +219,15 @@ private:
     void awaitWorker (juce::int64 chunk) const noexcept;
 
     size_t spectrumIndex (int slot, int channel) const noexcept { return ((size_t) slot * (size_t) numChannels + (size_t) channel) * binStride; }
-    size_t outputIndex (int slot, int channel) const noexcept { return ((size_t) slot * (size_t) numChannels + (size_t) channel) * (size_t) partitionSize; }
+    // a chunk's output has a ring of its own, shorter than the spectra's
+    size_t outputIndex (juce::int64 chunk, int channel) const noexcept
+    {
+        return ((size_t) (chunk % numOutputSlots) * (size_t) numChannels + (size_t) channel) * (size_t) partitionSize;
+    }
 
     const int numChannels, start, partitionSize, numBins;
     const size_t binStride;
-    int numPartitions = 0, numSlots = 0;
+    int numPartitions = 0, numSlots = 0, numOutputSlots = 0;
     // twice the partition, shared by both writers: a transform takes no lock
     std::shared_ptr<const ComplexFft> fft;
     std::shared_ptr<ResponseSpectra> response;

@@ -143,6 +143,38 @@ TEST (EngineAccuracy, EverySpaceMatchesThePlainConvolution)
     }
 }
 
+// The worker held up: the audio thread computes every chunk of the longest
+// space itself. Offline it computes each when due, the last stretch's a whole
+// lead after its input was complete, so the input history must still hold
+// that input then; in real time it fills the long ones in ahead by slices.
+// Engines built for each block size, each with its own layout.
+TEST (EngineAccuracy, AudioThreadAloneKeepsTheInputEveryChunkReads)
+{
+    auto response = prepareResponse (longest, 1.0f);
+    ASSERT_TRUE (response.has_value());
+    const auto input = noiseThenSilence ((int) rate, response->getNumSamples(), 11);
+    const auto reference = referenceRender (*response, input);
+    const StalledWorkers stalled;
+
+    for (const bool offline : { true, false })
+    {
+        for (const int blockSize : { 32, 64, 512, 4096 })
+        {
+            EngineFactory factory;
+            factory.setNonRealtime (offline);
+            auto engine = factory.build (juce::AudioBuffer<float> (*response), longest, makeSpec (rate, blockSize), 1);
+            ASSERT_NE (engine, nullptr);
+
+            const auto output = engineRender (*engine, input, [blockSize]
+                                              { return blockSize; });
+
+            EXPECT_LT (errorDb (output, reference, input.getNumSamples()), toleranceDb)
+                << blockSize << "-sample blocks" << (offline ? ", offline" : ", real time");
+            EXPECT_EQ (engine->getTail()->getChunksComputedByWorker(), 0);
+        }
+    }
+}
+
 // A response of single clicks placed on each side of every boundary between the
 // head and the stretches of the tail: a Dirac in must give each click back at
 // its own time and height, whatever the block size.
