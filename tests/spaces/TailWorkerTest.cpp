@@ -13,6 +13,19 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 64;
 
+// One block of noise through the engine.
+void processNoiseBlock (SpaceEngine& engine, juce::Random& random, juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < block; ++i)
+            input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+    output.clear();
+    const juce::dsp::AudioBlock<const float> in (input);
+    juce::dsp::AudioBlock<float> out (output);
+    engine.process (in, out);
+}
+
 // Blocks of noise through the engine, paced like a host at `rate`, for `seconds`.
 void processPaced (SpaceEngine& engine, double seconds, juce::Random& random)
 {
@@ -22,14 +35,7 @@ void processPaced (SpaceEngine& engine, double seconds, juce::Random& random)
 
     for (int n = 0; n < (int) (seconds * rate / block); ++n)
     {
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < block; ++i)
-                input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
-
-        output.clear();
-        const juce::dsp::AudioBlock<const float> in (input);
-        juce::dsp::AudioBlock<float> out (output);
-        engine.process (in, out);
+        processNoiseBlock (engine, random, input, output);
         std::this_thread::sleep_for (period);
     }
 }
@@ -116,16 +122,7 @@ TEST (TailWorker, OfflineWorkerIsWokenByTheInputAndSleepsWithoutIt)
     juce::AudioBuffer<float> input (2, block), output (2, block);
 
     for (int n = 0; n < (int) (60.0 * rate / block) && (n < (int) (3.0 * rate / block) || engine->getTail()->getChunksComputedByWorker() == 0); ++n)
-    {
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < block; ++i)
-                input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
-
-        output.clear();
-        const juce::dsp::AudioBlock<const float> in (input);
-        juce::dsp::AudioBlock<float> out (output);
-        engine->process (in, out);
-    }
+        processNoiseBlock (*engine, random, input, output);
 
     EXPECT_GT (engine->getTail()->getChunksComputedByWorker(), 0) << "the worker stood aside during the bounce";
 
