@@ -19,7 +19,8 @@ namespace brakvel
 class InputHistory
 {
 public:
-    // Any capacity: a ring no longer than its longest use.
+    // A ring of `capacity` samples per channel, of any length: sized by its
+    // owner to the furthest its readers reach back.
     InputHistory (int numChannels, int capacity);
 
     // Audio thread: appends one block (channels beyond the input repeat the last one).
