@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace brakvel::bench
 {
 using Clock = std::chrono::steady_clock;
+constexpr double benchRate = 48000.0;
 
 // Seconds of audio each paced measurement runs (BRAKVEL_BENCH_SECONDS overrides).
 inline double measuredSeconds (double fallback = 6.0)
@@ -87,13 +89,27 @@ inline void reportBlockTimes (benchmark::State& state, const std::vector<double>
     state.counters["blocks"] = (double) seconds.size();
 }
 
+// Times numBlocks blocks paced like a host (timePacedBlocks) and reports them
+// (reportBlockTimes), with the CPU time of every thread of the process over
+// them: `cpu_rtf`, seconds of audio per second of CPU, counts what a
+// convolver's own threads do beside the calls.
+inline void reportPacedBlocks (benchmark::State& state, int numBlocks, int blockSize,
+                               const std::function<void (int)>& processBlock)
+{
+    const auto cpuBefore = std::clock();
+    const auto seconds = timePacedBlocks (numBlocks, blockSize, benchRate, processBlock);
+    const double cpu = (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+
+    reportBlockTimes (state, seconds, blockSize, benchRate);
+    state.counters["cpu_rtf"] = numBlocks * blockSize / benchRate / cpu;
+}
+
 inline const std::vector<int>& blockSizes()
 {
     static const std::vector<int> sizes { 32, 64, 128, 256, 512, 1024, 2048 };
     return sizes;
 }
 
-constexpr double benchRate = 48000.0;
 constexpr int shortestSpace = 27, typicalSpace = 10;
 using brakvel::longestSpace;
 } // namespace brakvel::bench

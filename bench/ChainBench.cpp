@@ -59,7 +59,7 @@ void timeChainPaced (benchmark::State& state, BrakvelAudioProcessor& processor, 
     for (auto _ : state)
     {
         timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
-        reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
+        reportPacedBlocks (state, numBlocks, blockSize, processOne);
     }
 }
 
@@ -126,11 +126,9 @@ void runOffline (benchmark::State& state)
     processor->releaseResources();
 }
 
-// The engine on its own, for the chain's share of the cost.
-void runEngine (benchmark::State& state)
+// The engine on its own (audio-thread cost, paced), for the chain's share of the cost.
+void timeEnginePaced (benchmark::State& state, int space, int blockSize)
 {
-    const int space = (int) state.range (0);
-    const int blockSize = (int) state.range (1);
     const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
 
     EngineFactory factory;
@@ -149,10 +147,22 @@ void runEngine (benchmark::State& state)
     for (auto _ : state)
     {
         timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
-        reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
+        reportPacedBlocks (state, numBlocks, blockSize, processOne);
     }
 
     state.SetLabel (BrakvelAudioProcessor::spaceNames[space].toStdString());
+}
+
+void runEngine (benchmark::State& state)
+{
+    timeEnginePaced (state, (int) state.range (0), (int) state.range (1));
+}
+
+// The longest space's engine alone at every block size, for the rounds beside
+// zita-convolver: the convolution against a convolver, without the colouring stages.
+void runEngineAlone (benchmark::State& state)
+{
+    timeEnginePaced (state, longestSpace(), (int) state.range (0));
 }
 
 // One stage alone on a stereo block of noise, unpaced: its cost per block in CPU time.
@@ -330,4 +340,5 @@ BENCHMARK (runMixStage)->Name ("MixStage")->ArgNames ({ "block" })->Arg (64)->Ar
 BENCHMARK (runOutputGainStage)->Name ("OutputGainStage")->ArgNames ({ "block" })->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (runAfterOversizedBlock)->Name ("AfterOversizedBlock")->ArgNames ({ "oversized" })->Arg (0)->Arg (8192)->Arg (65536)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runLateWorker)->Name ("LateWorker")->ArgNames ({ "stalled" })->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runEngineAlone)->Name ("EngineAlone")->ArgNames ({ "block" })->Apply (blockArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runEngine)->Name ("Engine")->ArgNames ({ "space", "block" })->Apply (engineArguments)->Iterations (1)->Unit (benchmark::kMillisecond);

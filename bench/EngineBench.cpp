@@ -6,6 +6,7 @@
 #include "spaces/ImpulseResponse.h"
 #include "spaces/SpaceEngine.h"
 
+#include <ctime>
 #include <sched.h>
 #include <zita-convolver.h>
 
@@ -37,7 +38,7 @@ void runPaced (benchmark::State& state, int blockSize, ProcessFn&& process)
     for (auto _ : state)
     {
         timePacedBlocks ((int) (benchRate / blockSize), blockSize, benchRate, processOne);
-        reportBlockTimes (state, timePacedBlocks (numBlocks, blockSize, benchRate, processOne), blockSize, benchRate);
+        reportPacedBlocks (state, numBlocks, blockSize, processOne);
     }
 }
 
@@ -80,13 +81,12 @@ void runOurs (benchmark::State& state)
 // partitions grow to 8,192 and run on its own threads. Its smallest partition
 // is 64 samples: at 32-sample blocks it runs with that partition (and so
 // 32 samples of latency), the cheapest it can do at that block size.
-void runZita (benchmark::State& state)
+// Returns false (and skips the benchmark) when it refuses the block size.
+bool configureZita (benchmark::State& state, Convproc& convolver, int blockSize)
 {
-    const int blockSize = (int) state.range (0);
     auto response = longestResponse();
     normaliseLikeFramework (response);
 
-    Convproc convolver;
     // Late partitions are added late rather than stopping the convolver: on a
     // loaded machine it would otherwise stop after five late ones and then
     // cost nothing, which says nothing of its speed.
@@ -96,7 +96,7 @@ void runZita (benchmark::State& state)
         != 0)
     {
         state.SkipWithError ("zita-convolver does not take this block size");
-        return;
+        return false;
     }
 
     for (int channel = 0; channel < 2; ++channel)
@@ -105,18 +105,78 @@ void runZita (benchmark::State& state)
                                   0, response.getNumSamples());
 
     convolver.start_process (0, SCHED_OTHER);
+    return true;
+}
+
+void processZita (Convproc& convolver, const juce::dsp::AudioBlock<const float>& in, juce::dsp::AudioBlock<float>& out, bool sync)
+{
+    const auto blockSize = in.getNumSamples();
+    for (size_t channel = 0; channel < 2; ++channel)
+        std::copy (in.getChannelPointer (channel), in.getChannelPointer (channel) + blockSize, convolver.inpdata ((uint32_t) channel));
+    convolver.process (sync);
+    for (size_t channel = 0; channel < 2; ++channel)
+        std::copy (convolver.outdata ((uint32_t) channel), convolver.outdata ((uint32_t) channel) + blockSize, out.getChannelPointer (channel));
+}
+
+// Paced, as a host's audio thread calls it: the time of its process call, which
+// leaves the later partitions to its threads.
+void runZita (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    Convproc convolver;
+
+    if (! configureZita (state, convolver, blockSize))
+        return;
 
     runPaced (state, blockSize, [&] (const auto& in, auto& out)
-              {
-                  for (size_t channel = 0; channel < 2; ++channel)
-                      std::copy (in.getChannelPointer (channel), in.getChannelPointer (channel) + blockSize,
-                                 convolver.inpdata ((uint32_t) channel));
-                  convolver.process (false);
-                  for (size_t channel = 0; channel < 2; ++channel)
-                      std::copy (convolver.outdata ((uint32_t) channel), convolver.outdata ((uint32_t) channel) + blockSize,
-                                 out.getChannelPointer (channel)); });
+              { processZita (convolver, in, out, false); });
 
     state.counters["stopped"] = convolver.state() == Convproc::ST_PROC ? 0.0 : 1.0;
+    convolver.stop_process();
+    convolver.cleanup();
+}
+
+// As a bounce would run it: blocks back to back, each call waiting for its
+// threads (its synchronous mode, so that no partition is late), the speed
+// seconds of audio per second of wall-clock time; the process's CPU time beside
+// it (every thread's) shows how many cores it keeps busy.
+void runZitaOffline (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const int numBlocks = (int) (measuredSeconds() * benchRate / blockSize);
+    Convproc convolver;
+
+    if (! configureZita (state, convolver, blockSize))
+        return;
+
+    const auto noise = makeNoise (blockSize * 64);
+    juce::AudioBuffer<float> wet (2, blockSize);
+
+    auto processBlocks = [&] (int count)
+    {
+        for (int block = 0; block < count; ++block)
+        {
+            const juce::dsp::AudioBlock<const float> in (noise.getArrayOfReadPointers(), 2, (size_t) ((block % 64) * blockSize), (size_t) blockSize);
+            juce::dsp::AudioBlock<float> out (wet);
+            processZita (convolver, in, out, true);
+        }
+    };
+
+    for (auto _ : state)
+    {
+        processBlocks ((int) (benchRate / blockSize));
+        const auto cpuBefore = std::clock();
+        const auto before = Clock::now();
+        processBlocks (numBlocks);
+        const double wall = std::chrono::duration<double> (Clock::now() - before).count();
+        const double cpu = (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        const double audio = numBlocks * blockSize / benchRate;
+        state.counters["rtf"] = audio / wall;
+        state.counters["cpu_rtf"] = audio / cpu;
+        state.counters["cores_busy"] = cpu / wall;
+        state.counters["blocks"] = numBlocks;
+    }
+
     convolver.stop_process();
     convolver.cleanup();
 }
@@ -145,6 +205,7 @@ void sweepArguments (benchmark::internal::Benchmark* bench)
 } // namespace
 
 BENCHMARK (runZita)->Name ("Zita")->ArgNames ({ "block" })->Apply (zitaArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (runZitaOffline)->Name ("ZitaOffline")->ArgNames ({ "block" })->Apply (zitaArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runFramework)->Name ("Framework")->ArgNames ({ "block", "head" })->Apply (frameworkArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (runOurs)->Name ("FirstPartition")->ArgNames ({ "block", "first" })->Apply (sweepArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 

@@ -109,16 +109,16 @@ struct Rounds
         return result;
     }
 
-    // ours / zita's, taken pair by pair (each round's two runs ran back to back)
-    std::vector<double> ratios (const char* family, int block) const
+    // ours / zita's, taken pair by pair (each round's runs ran back to back)
+    std::vector<double> ratios (const char* family, const char* zitaFamily, int block, const char* counter = "rtf") const
     {
         std::vector<double> result;
         for (size_t round = 0; round < std::min (ours.size(), zita.size()); ++round)
         {
             const auto* a = find (ours[round], family, { { "block", block } });
-            const auto* b = find (zita[round], "Zita", { { "block", block } });
-            if (a != nullptr && b != nullptr && b->get ("rtf") > 0.0)
-                result.push_back (a->get ("rtf") / b->get ("rtf"));
+            const auto* b = find (zita[round], zitaFamily, { { "block", block } });
+            if (a != nullptr && b != nullptr && b->get (counter) > 0.0)
+                result.push_back (a->get (counter) / b->get (counter));
         }
         return result;
     }
@@ -128,20 +128,29 @@ void printRounds (const Rounds& rounds)
 {
     std::cout << "### Longest space (Abandoned Shipyard, 421,596 frames), whole chain, 48 kHz, beside zita-convolver\n\n"
               << "Medians of " << rounds.ours.size() << " alternating rounds (ours, zita-convolver, ours, …), with the lowest and "
-                                                        "highest in brackets. Paced: blocks at a host's pace; offline: back to back, as a bounce. zita-convolver "
-                                                        "convolves only, paced, with no latency except at 32 samples, where its smallest partition (64) gives it 32 "
-                                                        "samples of latency; its speed counts the time of its process call, not its own threads'.\n\n"
-              << "| Block | paced RTF | paced p99.9 / budget | offline RTF | offline cores busy | zita RTF | paced / zita | offline / zita |\n"
-              << "|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+                                                        "highest in brackets. Paced: blocks at a host's pace, the speed from the time of the "
+                                                        "process calls; all threads: seconds of audio per second of the process's CPU time, "
+                                                        "every thread's (our tail worker, zita-convolver's own threads). Offline: blocks back "
+                                                        "to back, as a bounce, wall-clock; zita-convolver in its synchronous mode (each call "
+                                                        "waits for its threads, so no partition is late). Engine alone: our convolution "
+                                                        "without the colouring stages, paced. zita-convolver convolves only, with no latency "
+                                                        "except at 32 samples, where its smallest partition (64) gives it 32 samples of latency.\n\n"
+              << "| Block | paced RTF | paced p99.9 / budget | zita paced RTF | paced / zita | all threads, ours / zita | offline RTF "
+                 "| offline cores busy | zita offline RTF | offline / zita | engine alone RTF | engine alone / zita |\n"
+              << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
 
     for (int block : blocks)
         std::cout << "| " << block << " | " << show (spreadOf (rounds.values (rounds.ours, "Paced", block, "rtf")), 0)
                   << " | " << show (spreadOf (rounds.values (rounds.ours, "Paced", block, "p999_pct_budget")), 1) << " %"
+                  << " | " << show (spreadOf (rounds.values (rounds.zita, "Zita", block, "rtf")), 0)
+                  << " | " << show (spreadOf (rounds.ratios ("Paced", "Zita", block)), 2)
+                  << " | " << show (spreadOf (rounds.ratios ("Paced", "Zita", block, "cpu_rtf")), 2)
                   << " | " << show (spreadOf (rounds.values (rounds.ours, "Offline", block, "rtf")), 0)
                   << " | " << show (spreadOf (rounds.values (rounds.ours, "Offline", block, "cores_busy")), 2)
-                  << " | " << show (spreadOf (rounds.values (rounds.zita, "Zita", block, "rtf")), 0)
-                  << " | " << show (spreadOf (rounds.ratios ("Paced", block)), 2)
-                  << " | " << show (spreadOf (rounds.ratios ("Offline", block)), 2) << " |\n";
+                  << " | " << show (spreadOf (rounds.values (rounds.zita, "ZitaOffline", block, "rtf")), 0)
+                  << " | " << show (spreadOf (rounds.ratios ("Offline", "ZitaOffline", block)), 2)
+                  << " | " << show (spreadOf (rounds.values (rounds.ours, "EngineAlone", block, "rtf")), 0)
+                  << " | " << show (spreadOf (rounds.ratios ("EngineAlone", "Zita", block)), 2) << " |\n";
 }
 
 void printGoals (const Rounds& rounds, const Runs& runs, const std::map<int, Runs>& memory)
@@ -151,13 +160,13 @@ void printGoals (const Rounds& rounds, const Runs& runs, const std::map<int, Run
     const auto row = [] (const std::string& goal, const std::string& measured, bool met)
     { std::cout << "| " << goal << " | " << measured << " | " << (met ? "yes" : "**no**") << " |\n"; };
 
-    for (const char* family : { "Paced", "Offline" })
+    for (const auto& [family, zitaFamily] : { std::pair { "Paced", "Zita" }, { "Offline", "ZitaOffline" } })
     {
         double worst = 1.0e9;
         int worstBlock = 0;
         for (int block : blocks)
         {
-            const auto ratio = spreadOf (rounds.ratios (family, block));
+            const auto ratio = spreadOf (rounds.ratios (family, zitaFamily, block));
             if (ratio.valid && ratio.median < worst)
             {
                 worst = ratio.median;

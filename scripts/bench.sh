@@ -3,9 +3,9 @@
 # chain and the engine at every block size, engine builds of every space,
 # silence after sound, opening the editor, the CPU of sixteen idle instances,
 # the memory of one, eight and sixteen instances and the bundle's size; then five
-# alternating rounds (ours paced and offline, zita-convolver, ours, ...) of the
-# longest space at every block size, so that the machine's noise shows as a
-# spread. Prints the figures as markdown and writes docs/benchmarks.png.
+# alternating rounds (ours paced, offline and the engine alone, zita-convolver,
+# ours, ...) of the longest space at every block size, so that the machine's
+# noise shows as a spread. Prints the figures as markdown and writes docs/benchmarks.png.
 # Timings are wall-clock on this machine: run it on a quiet one.
 #   BRAKVEL_BENCH_SECONDS=6   seconds of audio per paced measurement
 #   BRAKVEL_BENCH_DIR=...     build directory (default build-bench)
@@ -32,9 +32,9 @@ done
 
 rm -f "$results"/round-*.json
 for round in 1 2 3 4 5; do
-  "$build/bench/brakvel-bench" --benchmark_filter='^(Paced|Offline)/' \
+  "$build/bench/brakvel-bench" --benchmark_filter='^(Paced|Offline|EngineAlone)/' \
     --benchmark_out="$results/round-$round-ours.json" --benchmark_out_format=json >&2
-  "$build/bench/brakvel-bench" --benchmark_filter='^Zita/' \
+  "$build/bench/brakvel-bench" --benchmark_filter='^Zita(Offline)?/' \
     --benchmark_out="$results/round-$round-zita.json" --benchmark_out_format=json >&2
 done
 

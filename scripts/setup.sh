@@ -27,7 +27,7 @@ test_packages=(
   libbenchmark-dev libzita-convolver-dev libsamplerate0-dev
   clang-22 libclang-rt-22-dev
   clang-format-14
-  xdotool jackd2
+  xdotool jackd2 valgrind
   lv2-dev sordi lintian man-db
   debootstrap
 )
