@@ -9,9 +9,11 @@
 # Under the tool every thread runs slowly, so the tail worker falls behind and
 # the audio thread computes chunks it would not compute in real time: the table
 # shows them apart ("chunks left to the audio thread"; they vary from run to
-# run) and leaves them out of the comparison. zita-convolver runs in its
-# synchronous mode, in which no partition is late, so that its calling thread
-# does what it does in real time, however slowly its own threads run.
+# run) and leaves them out of the comparison. zita-convolver's calling thread
+# also does more when its own threads fall behind (and its synchronous mode
+# waits for them by polling, which counts too): it is profiled three times and
+# its lowest count per block kept, the one closest to what it does when its
+# threads keep up.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -57,17 +59,23 @@ per_block() { # total calls
   awk -v total="$1" -v calls="$2" 'BEGIN { printf "%.1f", total / calls / 1000 }'
 }
 
-echo "| Block | zita-convolver | ours, whole chain | chunks left to the audio thread | ours without them | ours / zita, instructions | pre-delay | drive | lo-fi | noise | width, mix, output | convolution |"
+echo "| Block | zita-convolver | ours, whole chain | chunks left to the audio thread | ours without them | instructions, ours / zita | pre-delay | drive | lo-fi | noise | width, mix, output | convolution |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 
 for block in "${blocks[@]}"; do
   echo "profile.sh: block $block" >&2
-  profile "zita-$block" "^ZitaOffline/block:$block/" "Convproc::process" "$block"
+  zita=""
+  for run in 1 2 3; do
+    profile "zita-$block-$run" "^Zita/block:$block/" "Convproc::process" "$block"
+    count=$(inclusive "$work/zita-$block-$run.txt" "Convproc::process")
+    zita_calls=$(calls "$work/zita-$block-$run.json" "$block")
+    if [ -z "$zita" ] || [ $((count / zita_calls)) -lt $((zita / zita_calls)) ]; then
+      zita=$count
+    fi
+  done
   profile "ours-$block" "^Paced/block:$block/" "BrakvelAudioProcessor::processBlock" "$block"
 
-  zita_calls=$(calls "$work/zita-$block.json" "$block")
   ours_calls=$(calls "$work/ours-$block.json" "$block")
-  zita=$(inclusive "$work/zita-$block.txt" "Convproc::process")
   f="$work/ours-$block.txt"
   whole=$(inclusive "$f" "BrakvelAudioProcessor::processBlock")
   left=$(($(inclusive "$f" "brakvel::TailSegment::fillInAhead") + $(inclusive "$f" "brakvel::TailSegment::ensureChunk")))
