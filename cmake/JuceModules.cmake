@@ -96,6 +96,9 @@ function(brakvel_compile_juce_modules target)
     endif()
     foreach(module IN LISTS modules)
         target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+        # the framework's headers as system headers in the users' code: their
+        # warnings are the framework's, ours stay visible
+        target_include_directories(${target} SYSTEM INTERFACE $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
         brakvel_quiet_framework_sources(juce::${module})
     endforeach()
     get_target_property(exported ${target} BRAKVEL_EXPORTS_INCLUDES)
