@@ -104,6 +104,28 @@ inline void reportPacedBlocks (benchmark::State& state, int numBlocks, int block
     state.counters["cpu_rtf"] = numBlocks * blockSize / benchRate / cpu;
 }
 
+// Times numBlocks blocks back to back, as a bounce renders them
+// (`processBlocks (count)` processes the next count blocks), after one second
+// of blocks to settle: `rtf` is seconds of audio per second of wall-clock time,
+// `cpu_rtf` per second of the process's CPU time (every thread's), and
+// `cores_busy` the CPU time over the wall-clock time.
+inline void reportBounce (benchmark::State& state, int numBlocks, int blockSize,
+                          const std::function<void (int)>& processBlocks)
+{
+    processBlocks ((int) (benchRate / blockSize));
+    const auto cpuBefore = std::clock();
+    const auto before = Clock::now();
+    processBlocks (numBlocks);
+    const double wall = std::chrono::duration<double> (Clock::now() - before).count();
+    const double cpu = (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    const double audio = numBlocks * blockSize / benchRate;
+
+    state.counters["rtf"] = audio / wall;
+    state.counters["cpu_rtf"] = audio / cpu;
+    state.counters["cores_busy"] = cpu / wall;
+    state.counters["blocks"] = numBlocks;
+}
+
 inline const std::vector<int>& blockSizes()
 {
     static const std::vector<int> sizes { 32, 64, 128, 256, 512, 1024, 2048 };

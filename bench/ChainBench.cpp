@@ -11,8 +11,6 @@
 #include "dsp/StereoWidth.h"
 #include "spaces/TailWorker.h"
 
-#include <ctime>
-
 using namespace brakvel;
 using namespace brakvel::bench;
 
@@ -110,18 +108,7 @@ void runOffline (benchmark::State& state)
     };
 
     for (auto _ : state)
-    {
-        processBlocks ((int) (benchRate / blockSize));
-        const auto cpuBefore = std::clock();
-        const auto before = Clock::now();
-        processBlocks (numBlocks);
-        const double wall = std::chrono::duration<double> (Clock::now() - before).count();
-        const double cpu = (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-        const double audio = numBlocks * blockSize / benchRate;
-        state.counters["rtf"] = audio / wall;
-        state.counters["cpu_rtf"] = audio / cpu;
-        state.counters["cores_busy"] = cpu / wall;
-    }
+        reportBounce (state, numBlocks, blockSize, processBlocks);
 
     processor->releaseResources();
 }

@@ -6,7 +6,6 @@
 #include "spaces/ImpulseResponse.h"
 #include "spaces/SpaceEngine.h"
 
-#include <ctime>
 #include <sched.h>
 #include <zita-convolver.h>
 
@@ -163,19 +162,7 @@ void runZitaOffline (benchmark::State& state)
     };
 
     for (auto _ : state)
-    {
-        processBlocks ((int) (benchRate / blockSize));
-        const auto cpuBefore = std::clock();
-        const auto before = Clock::now();
-        processBlocks (numBlocks);
-        const double wall = std::chrono::duration<double> (Clock::now() - before).count();
-        const double cpu = (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-        const double audio = numBlocks * blockSize / benchRate;
-        state.counters["rtf"] = audio / wall;
-        state.counters["cpu_rtf"] = audio / cpu;
-        state.counters["cores_busy"] = cpu / wall;
-        state.counters["blocks"] = numBlocks;
-    }
+        reportBounce (state, numBlocks, blockSize, processBlocks);
 
     convolver.stop_process();
     convolver.cleanup();

@@ -10,10 +10,10 @@
 # the audio thread computes chunks it would not compute in real time: the table
 # shows them apart ("chunks left to the audio thread"; they vary from run to
 # run) and leaves them out of the comparison. zita-convolver's calling thread
-# also does more when its own threads fall behind (and its synchronous mode
-# waits for them by polling, which counts too): it is profiled three times and
-# its lowest count per block kept, the one closest to what it does when its
-# threads keep up.
+# also does more when its own threads fall behind (in its synchronous mode the
+# count grew tenfold on a loaded machine): it is profiled in real-time mode
+# three times and its lowest count per block kept, the one closest to what it
+# does when its threads keep up.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
