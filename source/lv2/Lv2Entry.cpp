@@ -338,7 +338,8 @@ juce::AudioProcessor* JUCE_CALLTYPE brakvelLv2CreatePluginFilter()
     return createdProcessor;
 }
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+// LV2_SYMBOL_EXPORT gives it C linkage and default visibility
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
     if (index != 0 || brakvel_framework_lv2_descriptor (0) == nullptr)
         return nullptr;

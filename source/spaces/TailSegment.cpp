@@ -82,17 +82,17 @@ TailSegment::TransformScratch::TransformScratch (int largestPartition)
     : transformIn ((size_t) (2 * largestPartition)),
       transformOut ((size_t) (2 * largestPartition))
 {
-    const auto binStride = (size_t) (largestPartition + 1 + 15) & ~(size_t) 15;
+    const auto stride = (size_t) (largestPartition + 1 + 15) & ~(size_t) 15;
 
     inputLeft.calloc ((size_t) (2 * largestPartition));
     inputRight.calloc ((size_t) (2 * largestPartition));
-    responseRe.calloc (binStride * 2);
-    responseIm.calloc (binStride * 2);
+    responseRe.calloc (stride * 2);
+    responseIm.calloc (stride * 2);
 
     for (auto* scratch : { &inputLeft, &inputRight })
         touchPages (scratch->get(), (size_t) (2 * largestPartition));
     for (auto* scratch : { &responseRe, &responseIm })
-        touchPages (scratch->get(), binStride * 2);
+        touchPages (scratch->get(), stride * 2);
 }
 
 TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceIndex, int maximumBlock,

@@ -28,6 +28,8 @@ namespace
 // The signal that asked the application to end; the message thread acts on it.
 volatile std::sig_atomic_t endingSignal = 0;
 
+extern "C" void noteEndingSignal (int signalNumber);
+
 extern "C" void noteEndingSignal (int signalNumber)
 {
     endingSignal = signalNumber;

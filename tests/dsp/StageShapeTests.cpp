@@ -38,8 +38,8 @@ Stage stageOf (
     std::function<void (T&)> settle = [] (T&) {})
 {
     auto s = std::make_shared<T>();
-    return Stage { [s, settle] (const auto& spec)
-                   { s->prepare (spec); settle (*s); },
+    return Stage { [s, settle] (const auto& processSpec)
+                   { s->prepare (processSpec); settle (*s); },
                    [s, settle]
                    { s->reset(); settle (*s); },
                    [s, settings] (const auto& block)

@@ -158,6 +158,8 @@ constexpr int cleanupSlots = 8;
 std::array<std::array<char, PATH_MAX>, cleanupSlots> cleanupPaths {};
 std::array<std::atomic<bool>, cleanupSlots> cleanupUsed {};
 
+extern "C" void removeAndRaise (int signalNumber);
+
 extern "C" void removeAndRaise (int signalNumber)
 {
     for (int i = 0; i < cleanupSlots; ++i)

@@ -43,8 +43,8 @@ juce::StringArray closestMatches (const juce::String& word, const juce::StringAr
         ranked.emplace_back (distance, i);
     }
 
-    std::stable_sort (ranked.begin(), ranked.end(), [] (auto x, auto y)
-                      { return x.first < y.first; });
+    // nearest first; among equals, in the candidates' order
+    std::sort (ranked.begin(), ranked.end());
 
     juce::StringArray result;
 
