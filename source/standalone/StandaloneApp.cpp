@@ -28,6 +28,7 @@ namespace
 // The signal that asked the application to end; the message thread acts on it.
 volatile std::sig_atomic_t endingSignal = 0;
 
+// C linkage, as a signal handler has; declared before it is defined, as a function with linkage is
 extern "C" void noteEndingSignal (int signalNumber);
 
 extern "C" void noteEndingSignal (int signalNumber)

@@ -158,6 +158,7 @@ constexpr int cleanupSlots = 8;
 std::array<std::array<char, PATH_MAX>, cleanupSlots> cleanupPaths {};
 std::array<std::atomic<bool>, cleanupSlots> cleanupUsed {};
 
+// C linkage, as a signal handler has; declared before it is defined, as a function with linkage is
 extern "C" void removeAndRaise (int signalNumber);
 
 extern "C" void removeAndRaise (int signalNumber)
