@@ -64,20 +64,25 @@ TEST (TailWorker, SleepsWhileNoAudioArrivesAndWakesForTheChunksWhenItDoes)
     const auto idle = factory.getWorkerWakeUps() - atBuild;
     EXPECT_LE (idle, 40) << "the worker keeps waking with nothing to do";
 
-    // audio flows: the worker computes the chunks, waking for them
+    // audio flows: the worker computes the chunks, waking for them. The audio
+    // thread takes the chunks due while the worker wakes from its idle sleep
+    // (up to its longest sleep): the shares are counted after that.
+    const auto& tail = *engine->getTail();
     const auto beforeAudio = factory.getWorkerWakeUps();
+    processPaced (*engine, 0.15, random);
+    const auto workerBefore = tail.getChunksComputedByWorker(), audioBefore = tail.getChunksComputedByAudioThread();
     processPaced (*engine, 0.5, random);
     const auto whileProcessing = factory.getWorkerWakeUps() - beforeAudio;
-    const auto chunks = engine->getTail()->getChunksComputedByWorker() + engine->getTail()->getChunksComputedByAudioThread();
+    const auto byWorker = tail.getChunksComputedByWorker() - workerBefore;
+    const auto chunks = byWorker + tail.getChunksComputedByAudioThread() - audioBefore;
 
-    EXPECT_GT (engine->getTail()->getChunksComputedByWorker(), 0) << "the worker never delivered";
+    EXPECT_GT (byWorker, 0) << "the worker never delivered";
     EXPECT_GE (chunks, 90);
     // paced like a host, the worker computes most of them: one that left its
     // chunks to the audio thread would give the same output at the audio
-    // thread's cost (it may take the first ones while it wakes from idle)
-    const auto byWorker = engine->getTail()->getChunksComputedByWorker();
+    // thread's cost
     EXPECT_GE (2 * byWorker, chunks) << "the worker computed " << byWorker << " of " << chunks;
-    EXPECT_LE (whileProcessing, 3 * chunks + 20);
+    EXPECT_LE (whileProcessing, 3 * tail.getChunksComputedByWorker() + 3 * tail.getChunksComputedByAudioThread() + 20);
 
     // stopped again: back to sleep within its longest sleep and the backoff to it
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
