@@ -7,7 +7,7 @@ namespace brakvel
 HeadConvolution::HeadConvolution (std::shared_ptr<ResponseSpectra> spectra)
     : partitionSize (spectra->getPiece (0).partition),
       numBins (partitionSize + 1),
-      binStride ((size_t) (partitionSize + 1 + 15) & ~(size_t) 15),
+      binStride (ResponseSpectra::binStrideFor (partitionSize)),
       fft (ComplexFft::forSize (2 * partitionSize)),
       response (std::move (spectra))
 {

@@ -27,7 +27,7 @@ ResponseSpectra::ResponseSpectra (juce::AudioBuffer<float>&& normalisedResponse,
         PieceData data;
         data.piece = piece;
         data.numPartitions = (piece.end - piece.start + piece.partition - 1) / piece.partition;
-        data.binStride = (size_t) (piece.partition + 1 + 15) & ~(size_t) 15;
+        data.binStride = binStrideFor (piece.partition);
         data.fft = ComplexFft::forSize (2 * piece.partition);
         // every partition is written before it is read: no clearing, the pages only mapped here
         data.re.malloc ((size_t) data.numPartitions * 2 * data.binStride);

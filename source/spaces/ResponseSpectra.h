@@ -42,6 +42,10 @@ public:
     int getNumPartitions (int piece) const noexcept { return pieces[(size_t) piece].numPartitions; }
     size_t getBinStride (int piece) const noexcept { return pieces[(size_t) piece].binStride; }
 
+    // Floats from one channel's half spectrum to the next for a partition of
+    // this size: its partition + 1 bins, rounded up to 16 so each channel starts aligned.
+    static constexpr size_t binStrideFor (int partition) noexcept { return (size_t) (partition + 1 + 15) & ~(size_t) 15; }
+
     // Partition `part`'s spectrum of one channel; read it only once isReady.
     const float* re (int piece, int part, int channel) const noexcept { return pieces[(size_t) piece].re.get() + offset (piece, part, channel); }
     const float* im (int piece, int part, int channel) const noexcept { return pieces[(size_t) piece].im.get() + offset (piece, part, channel); }

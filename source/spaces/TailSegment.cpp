@@ -82,7 +82,7 @@ TailSegment::TransformScratch::TransformScratch (int largestPartition)
     : transformIn ((size_t) (2 * largestPartition)),
       transformOut ((size_t) (2 * largestPartition))
 {
-    const auto stride = (size_t) (largestPartition + 1 + 15) & ~(size_t) 15;
+    const auto stride = ResponseSpectra::binStrideFor (largestPartition);
 
     inputLeft.calloc ((size_t) (2 * largestPartition));
     inputRight.calloc ((size_t) (2 * largestPartition));
@@ -101,7 +101,7 @@ TailSegment::TailSegment (std::shared_ptr<ResponseSpectra> spectra, int pieceInd
       start (spectra->getPiece (pieceIndex).start),
       partitionSize (spectra->getPiece (pieceIndex).partition),
       numBins (partitionSize + 1),
-      binStride ((size_t) (partitionSize + 1 + 15) & ~(size_t) 15),
+      binStride (ResponseSpectra::binStrideFor (partitionSize)),
       fft (ComplexFft::forSize (2 * partitionSize)),
       response (std::move (spectra)),
       piece (pieceIndex)
